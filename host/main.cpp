@@ -1,0 +1,28 @@
+// sfhost: drives the module's providers and streams from the shell.
+#include <CLI/CLI.hpp>
+
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"sfhost: a host for the sfplug sound-file module"};
+  app.require_subcommand(1);
+  HostOptions options;
+  app.add_option("--module", options.modulePath, "Path of the module (default: libsfplug.so next to sfhost)");
+
+  add_providers_command(app, options);
+  add_formats_command(app, options);
+  add_info_command(app, options);
+  add_decode_command(app, options);
+  add_encode_command(app, options);
+  add_convert_command(app, options);
+  add_probe_command(app, options);
+  add_choose_command(app, options);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    int status = app.exit(error);
+    return status == 0 ? exit_ok : exit_usage;
+  }
+  return options.exitStatus;
+}

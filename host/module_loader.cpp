@@ -1,0 +1,43 @@
+#include "module_loader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+ModuleLoader::~ModuleLoader() {
+  if (handle_ != nullptr) dlclose(handle_);
+}
+
+bool ModuleLoader::load(const std::string& path) {
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle_ == nullptr) {
+    const char* reason = dlerror();
+    error_ = "cannot load module " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+    return false;
+  }
+  getProviderCount_ = reinterpret_cast<CountFunction>(dlsym(handle_, "GetProviderCount"));
+  getProvider_ = reinterpret_cast<ProviderFunction>(dlsym(handle_, "GetProvider"));
+  if (getProviderCount_ == nullptr || getProvider_ == nullptr) {
+    error_ = "module " + path + " lacks GetProviderCount or GetProvider";
+    return false;
+  }
+  return true;
+}
+
+std::uint32_t ModuleLoader::providerCount() const {
+  return getProviderCount_ != nullptr ? getProviderCount_() : 0;
+}
+
+StreamProvider* ModuleLoader::provider(std::uint32_t index) const {
+  return getProvider_ != nullptr ? getProvider_(index) : nullptr;
+}
+
+std::string default_module_path() {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "libsfplug.so";
+  std::string path(self, static_cast<std::size_t>(length));
+  std::size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "libsfplug.so";
+}

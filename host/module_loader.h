@@ -1,0 +1,33 @@
+// Loads the module with dlopen and finds its two exports, as a real host does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class StreamProvider;
+
+class ModuleLoader {
+ public:
+  ModuleLoader() = default;
+  ~ModuleLoader();
+  ModuleLoader(const ModuleLoader&) = delete;
+  ModuleLoader& operator=(const ModuleLoader&) = delete;
+
+  // Loads the module at `path`; false with a reason in error() otherwise.
+  bool load(const std::string& path);
+  const std::string& error() const { return error_; }
+
+  std::uint32_t providerCount() const;
+  StreamProvider* provider(std::uint32_t index) const;
+
+ private:
+  using CountFunction = std::uint32_t (*)();
+  using ProviderFunction = StreamProvider* (*)(std::uint32_t);
+  void* handle_ = nullptr;
+  CountFunction getProviderCount_ = nullptr;
+  ProviderFunction getProvider_ = nullptr;
+  std::string error_;
+};
+
+// The libsfplug.so built next to the running sfhost binary.
+std::string default_module_path();

@@ -1,0 +1,83 @@
+// Header reader and writer: recognition of header types, the type readers,
+// the header writers and the size update when a written file is finished.
+#pragma once
+
+#include <cstdint>
+
+#include "errors/errors.h"
+#include "headers/header_state.h"
+#include "headers/header_type.h"
+#include "io/io.h"
+
+// ---- Reading frame ---------------------------------------------------------
+int initialize_header_state();
+int read_header_from_path(const char* path);
+int read_header_from_descriptor(int descriptor);
+int recognize_header(int descriptor, const char* name);
+
+// Read accessors: the file most recently read, until the next read.
+int mus_header_samples();
+int mus_header_data_location();
+int mus_header_chans();
+int mus_header_srate();
+int mus_header_type();
+int mus_header_data_format();
+int mus_header_comment_start();
+int mus_header_comment_end();
+int mus_header_aux_comment_start(int index);  // 0..3; -1 outside
+int mus_header_aux_comment_end(int index);    // 0..3; -1 outside
+int mus_header_type_specifier();
+int mus_header_bits_per_sample();
+int mus_header_fact_samples();
+int mus_header_block_align();
+int mus_header_true_file_length();
+int mus_header_format_in_header();
+int mus_header_loop_mode(int index);   // 0..1; -1 outside
+int mus_header_loop_start(int index);  // 0..1; -1 outside
+int mus_header_loop_end(int index);    // 0..1; -1 outside
+int mus_header_base_detune();
+int mus_header_base_note();
+
+// Position of the first AIFF marker with this id, or -1.
+int mark_position(int id);
+const char* mus_header_type_name(int code);
+int mus_header_bytes_per_sample();
+
+// ---- Shared with the type readers -----------------------------------------
+// Bytes of header_buffer that hold file content from the last read into it;
+// tests on bytes beyond it do not hold.
+int header_buffer_valid_bytes();
+bool match_four_chars(int position, const char* tag);
+bool match_word_either_order(int position, std::uint32_t value);
+int seek_and_read(int descriptor, std::int64_t position, int count);
+
+// ---- Type readers -----------------------------------------------------------
+int read_aiff_header(int descriptor, int form_offset);
+double ieee_80_to_double(const unsigned char* bytes);
+int read_next_header(int descriptor);
+int read_bicsf_header(int descriptor);
+int read_ircam_header(int descriptor);
+int read_nist_header(int descriptor);
+int read_riff_header(int descriptor);
+int wave_to_format(int format_tag, int bits_per_sample, bool little_endian);
+
+// ---- Header writing ---------------------------------------------------------
+int write_header_to_path(const char* path, int header_type, int srate, int chans, int data_location,
+                         int samples, int data_format);
+int write_header_to_descriptor(int descriptor, int header_type, int srate, int chans, int data_location,
+                               int samples, int data_format);
+int write_next_header(int descriptor, int srate, int chans, int data_location, int data_size, int data_format);
+int write_aifc_header(int descriptor, int srate, int chans, int data_size, int data_format);
+int write_nist_header(int descriptor, int srate, int chans, int data_size, int data_format);
+int write_ircam_header(int descriptor, int srate, int chans, int data_size, int data_format);
+void double_to_ieee_80(double value, unsigned char* bytes);
+// The name of a data format for writer messages; may be null ("(null)" shown).
+const char* data_format_message_name(int data_format);
+// The name of a header's own format word, or null.
+const char* format_in_header_name(int format_word, int header_type);
+
+// ---- Header update on close -------------------------------------------------
+int update_header(int descriptor, int header_type, int data_size);
+int update_next_header(int descriptor, int data_size);
+int update_aiff_header(int descriptor, int data_size);
+int update_nist_header(int descriptor, int data_size);

@@ -1,0 +1,50 @@
+// Data format codes: how one sample of one channel is stored in a file.
+#pragma once
+
+#include <cstdint>
+
+enum mus_data_format : int {
+  mus_unknown = 0,
+  mus_bshort = 1,
+  mus_mulaw = 2,
+  mus_byte = 3,
+  mus_bfloat = 4,
+  mus_bint = 5,
+  mus_alaw = 6,
+  mus_ubyte = 7,
+  mus_b24int = 8,
+  mus_bdouble = 9,
+  mus_lshort = 10,
+  mus_lint = 11,
+  mus_lfloat = 12,
+  mus_ldouble = 13,
+  mus_ubshort = 14,
+  mus_ulshort = 15,
+  mus_l24int = 16,
+  mus_bintn = 17,
+  mus_lintn = 18,
+  mus_l12int = 19,
+};
+
+inline constexpr int mus_first_data_format = mus_bshort;
+inline constexpr int mus_last_data_format = mus_l12int;
+// The formats that the sample reader and writer convert (1 to 18).
+inline constexpr int mus_last_convertible_format = mus_lintn;
+
+// The internal sample: signed 32-bit, full scale 2^23 (24 significant bits).
+using mus_sample_t = std::int32_t;
+inline constexpr int mus_internal_full_scale = 1 << 23;
+
+// Bytes of one sample: 2, 3, 4 or 8 for the wider codes, 1 for every other value.
+int mus_data_format_bytes_per_sample(int format);
+// samples x bytes per sample, computed in 64 bits (a byte count).
+std::int64_t mus_samples_to_bytes(int format, std::int64_t samples);
+// bytes / bytes per sample, truncating toward zero.
+std::int64_t mus_bytes_to_samples(int format, std::int64_t bytes);
+// The description ("big endian short (16 bits)"); "unsupported" for -1,
+// "unknown" outside the table.
+const char* mus_data_format_name(int format);
+// The identifier without the "mus_" prefix ("bshort"), or null outside 1..19.
+const char* mus_data_format_short_name(int format);
+// True for the codes the sample reader and writer convert (1 to 18).
+bool mus_data_format_is_convertible(int format);

@@ -1,0 +1,60 @@
+// Sample I/O: data formats, the descriptor table, reading and writing samples
+// with conversion to and from the internal sample, byte order, G.711.
+#pragma once
+
+#include <cstdint>
+
+#include "errors/errors.h"
+#include "io/byte_order.h"
+#include "io/data_format.h"
+
+// ---- Descriptor table ------------------------------------------------------
+// One entry per registered operating-system descriptor: how its samples lie.
+struct FileDescriptorEntry {
+  char* name;            // owned copy of the path
+  int data_format;       // 0 marks a descriptor that must not be read or written
+  int bytes_per_sample;
+  int data_location;     // byte offset of the first sample
+  int chans;             // as registered; transfers use their caller's count
+  int header_type;       // read back at close to update the header
+};
+
+int mus_file_register(int descriptor, const char* name, int data_format, int bytes_per_sample,
+                      int data_location, int chans, int header_type);
+int mus_file_unregister(int descriptor);
+int mus_file_header_type(int descriptor);
+const char* mus_file_name(int descriptor);
+// The entry of a registered descriptor, or null (for tests and the layers above).
+const FileDescriptorEntry* mus_file_entry(int descriptor);
+// Current length of the table (slots), 0 before the first registration.
+int mus_file_table_length();
+
+// ---- Opening and closing (binary mode) ------------------------------------
+int mus_file_open_read(const char* path);
+int mus_file_create(const char* path);
+int mus_file_reopen_write(const char* path);
+int mus_file_close(int descriptor);
+
+// ---- Positioning and reading ----------------------------------------------
+// `offset` counts as if the samples were 16-bit: sample n (all channels
+// counted) lies at data_location + 2n. Returns the position in those units.
+std::int64_t mus_file_seek(int descriptor, std::int64_t offset, int origin);
+// Reads `frames` frames into channel_buffers[i][start ...]; a null buffer skips
+// that channel. Returns the frames read (the rest zero-filled), or -1.
+int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_sample_t** channel_buffers);
+
+// ---- Writing ---------------------------------------------------------------
+// Writes frames start..end inclusive of every channel, converted to the
+// descriptor's data format. 0, or -1 after a report.
+int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sample_t** channel_buffers);
+// One operating-system write; a short write is reported (code 26) and gives -1.
+int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count);
+
+// ---- G.711 -------------------------------------------------------------------
+extern const int mulaw_decode_table[256];
+extern const int alaw_decode_table[256];
+unsigned char encode_mulaw(int value);
+unsigned char encode_alaw(int value);
+
+// Size of the transfer buffer of every sample read and write.
+inline constexpr int mus_io_buffer_bytes = 65536;

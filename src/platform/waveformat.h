@@ -1,0 +1,34 @@
+// The wave format description exchanged with the host: 18 bytes, little-endian,
+// no padding.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::uint16_t WAVE_FORMAT_PCM = 1;
+
+#pragma pack(push, 1)
+struct WAVEFORMATEX {
+  std::uint16_t wFormatTag;
+  std::uint16_t nChannels;
+  std::uint32_t nSamplesPerSec;
+  std::uint32_t nAvgBytesPerSec;
+  std::uint16_t nBlockAlign;
+  std::uint16_t wBitsPerSample;
+  std::uint16_t cbSize;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(WAVEFORMATEX) == 18);
+static_assert(offsetof(WAVEFORMATEX, wFormatTag) == 0);
+static_assert(offsetof(WAVEFORMATEX, nChannels) == 2);
+static_assert(offsetof(WAVEFORMATEX, nSamplesPerSec) == 4);
+static_assert(offsetof(WAVEFORMATEX, nAvgBytesPerSec) == 8);
+static_assert(offsetof(WAVEFORMATEX, nBlockAlign) == 12);
+static_assert(offsetof(WAVEFORMATEX, wBitsPerSample) == 14);
+static_assert(offsetof(WAVEFORMATEX, cbSize) == 16);
+
+// Plain PCM: tag 1 and cbSize 0 (cbSize is tested first).
+inline bool is_plain_pcm(const WAVEFORMATEX& format) {
+  return format.cbSize == 0 && format.wFormatTag == WAVE_FORMAT_PCM;
+}

@@ -1,0 +1,23 @@
+// The plug-in frame: work done when the module is attached to and detached
+// from a process, and the two exported functions.
+#pragma once
+
+#include <cstdint>
+
+class StreamProvider;
+
+// Process attach: saves the instance handle, initialises the sound-file layer,
+// builds the registry (AIFF/AIFC, Sun, IRCAM, NIST). Process detach: destroys
+// the providers and empties the registry.
+void module_process_attach(void* instance);
+void module_process_detach();
+// Module unload, after detach: releases the registry's storage.
+void module_unload();
+
+// The handle saved at attach (the dialog templates are found through it).
+void* module_instance();
+
+#define SFPLUG_EXPORT extern "C" __attribute__((visibility("default")))
+
+SFPLUG_EXPORT std::uint32_t GetProviderCount();
+SFPLUG_EXPORT StreamProvider* GetProvider(std::uint32_t index);

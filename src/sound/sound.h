@@ -1,0 +1,36 @@
+// Sound-file layer: per-path header facts, opening files for reading, and
+// creating, filling and finishing files for writing. The chief header of the
+// library: it re-exports the layers below.
+#pragma once
+
+#include <cstdint>
+
+#include "errors/errors.h"
+#include "headers/headers.h"
+#include "io/io.h"
+
+// ---- One-time initialisation ----------------------------------------------
+// 0, or -1 when the message buffer or the header state cannot be had. Only the
+// first call does any work.
+int initialize_sound_layer();
+
+// ---- Queries by path (-1 when no header can be read) ------------------------
+int mus_sound_samples(const char* path);
+int mus_sound_chans(const char* path);
+int mus_sound_srate(const char* path);
+int mus_sound_header_type(const char* path);
+int mus_sound_data_format(const char* path);
+int mus_sound_length(const char* path);
+int mus_sound_data_location(const char* path);
+float mus_sound_duration(const char* path);  // seconds; -1.0 when no entry
+
+// ---- Reading ---------------------------------------------------------------
+int mus_sound_open_input(const char* path);
+int mus_sound_close_input(int descriptor);
+std::int64_t mus_sound_seek(int descriptor, std::int64_t offset, int origin);
+int discard_entry(const char* path);
+
+// ---- Writing ---------------------------------------------------------------
+int mus_sound_open_output(const char* path, int srate, int chans, int data_format, int header_type);
+int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t** channel_buffers);
+int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data);

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include "io/data_format.h"
+
+namespace {
+
+TEST(DataFormat, BytesPerSample) {
+  struct Case {
+    int format;
+    int bytes;
+  };
+  const Case cases[] = {{0, 1},  {1, 2}, {2, 1},  {3, 1},  {4, 4},  {5, 4},  {6, 1},  {7, 1},
+                        {8, 3},  {9, 8}, {10, 2}, {11, 4}, {12, 4}, {13, 8}, {14, 2}, {15, 2},
+                        {16, 3}, {17, 4}, {18, 4}, {19, 1}, {20, 1}, {-1, 1}, {-100, 1}};
+  for (const Case& c : cases) EXPECT_EQ(mus_data_format_bytes_per_sample(c.format), c.bytes) << c.format;
+}
+
+TEST(DataFormat, ByteSampleArithmetic) {
+  EXPECT_EQ(mus_bytes_to_samples(mus_bshort, 7), 3);
+  EXPECT_EQ(mus_bytes_to_samples(mus_b24int, 9), 3);
+  EXPECT_EQ(mus_bytes_to_samples(-1, 9), 9);
+  EXPECT_EQ(mus_samples_to_bytes(mus_bdouble, 3), 24);
+  // Computed in 64 bits: no overflow for counts a 32-bit header field can hold.
+  EXPECT_EQ(mus_samples_to_bytes(mus_bdouble, 0x7FFFFFFF), 0x7FFFFFFFLL * 8);
+}
+
+TEST(DataFormat, Names) {
+  EXPECT_STREQ(mus_data_format_name(0), "no_snd");
+  EXPECT_STREQ(mus_data_format_name(1), "big endian short (16 bits)");
+  EXPECT_STREQ(mus_data_format_name(17), "normalized big endian int (32 bits)");
+  EXPECT_STREQ(mus_data_format_name(19), "little endian int (12 bits)");
+  EXPECT_STREQ(mus_data_format_name(-1), "unsupported");
+  EXPECT_STREQ(mus_data_format_name(20), "unknown");
+  EXPECT_STREQ(mus_data_format_name(-2), "unknown");
+  EXPECT_STREQ(mus_data_format_short_name(mus_l24int), "l24int");
+  EXPECT_EQ(mus_data_format_short_name(0), nullptr);
+}
+
+}  // namespace
