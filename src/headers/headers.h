@@ -47,6 +47,8 @@ int mus_header_bytes_per_sample();
 // Bytes of header_buffer that hold file content from the last read into it;
 // tests on bytes beyond it do not hold.
 int header_buffer_valid_bytes();
+// Records how many bytes a read just placed in header_buffer (clamped to 0..256).
+void set_header_buffer_valid_bytes(int count);
 bool match_four_chars(int position, const char* tag);
 bool match_word_either_order(int position, std::uint32_t value);
 int seek_and_read(int descriptor, std::int64_t position, int count);

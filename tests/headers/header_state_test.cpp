@@ -1,0 +1,37 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "headers/headers.h"
+#include "support/bytes.h"
+
+namespace {
+
+TEST(HeaderState, InitializeOnceAndBufferHelpersRespectValidBytes) {
+  ASSERT_EQ(initialize_header_state(), 0);
+  ASSERT_EQ(initialize_header_state(), 0);
+  ASSERT_NE(header_state().header_buffer, nullptr);
+
+  fixture::TempDir dir;
+  std::string path = dir.write("short", fixture::Bytes{}.text("FORM").be32(0x0001A364));
+  int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(seek_and_read(fd, 0, 32), 8);
+  EXPECT_EQ(header_buffer_valid_bytes(), 8);
+  EXPECT_TRUE(match_four_chars(0, "FORM"));
+  EXPECT_TRUE(match_word_either_order(4, 0x0001A364));
+  EXPECT_TRUE(match_word_either_order(4, 0x64A30100));
+  // Bytes beyond what the read returned never match, whatever the buffer holds.
+  EXPECT_FALSE(match_four_chars(6, "\x01\xA3\x64\x00"));
+  EXPECT_EQ(seek_and_read(fd, -1, 32), -1);
+  close(fd);
+}
+
+TEST(HeaderState, AccessorsOutsideTheArraysGiveMinusOne) {
+  ASSERT_EQ(initialize_header_state(), 0);
+  EXPECT_EQ(mus_header_aux_comment_start(4), -1);
+  EXPECT_EQ(mus_header_aux_comment_end(-1), -1);
+  EXPECT_EQ(mus_header_loop_mode(2), -1);
+  EXPECT_EQ(mus_header_loop_start(0), 0);
+}
+
+}  // namespace
