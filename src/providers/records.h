@@ -1,0 +1,120 @@
+// The records and result codes exchanged with the host. Their layouts are
+// part of the binary boundary: every size and offset below is fixed, and the
+// host reads and writes them by position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/waveformat.h"
+
+// ---- Result codes ------------------------------------------------------------
+// Every provider and stream operation answers one of these (GetId and
+// GetExtensionCount answer plain numbers). 1 is never used.
+using ResultCode = std::int32_t;
+inline constexpr ResultCode ResultOk = 0;
+inline constexpr ResultCode ResultFailed = 2;           // another provider's record, a file that
+                                                        // cannot be opened or is of another type,
+                                                        // a refused format, no auxiliary object
+inline constexpr ResultCode ResultInvalidArgument = 3;  // missing pointer, size 0 or too small,
+                                                        // not plain PCM, index out of range;
+                                                        // also a cancelled modal dialog
+inline constexpr ResultCode ResultNotOpen = 4;          // the stream is not open
+inline constexpr ResultCode ResultCannotCreate = 5;     // a writer cannot create its file
+
+// ---- Provider identifiers ------------------------------------------------------
+inline constexpr std::uint32_t AiffAifcProviderId = 0x11120000;
+// A header-type provider's identifier is this base plus its header type code.
+inline constexpr std::uint32_t HeaderTypeProviderIdBase = 0x11130000;
+
+// ---- FormatRecord: one stream format, 28 bytes ---------------------------------
+// `waveFormat` is the PCM the host sees; `dataFormat` the codec in the file
+// (a data format code). The two padding bytes carry no meaning; inside a
+// FormatBlock they are zero.
+struct FormatRecord {
+  std::uint32_t providerId;
+  WAVEFORMATEX waveFormat;
+  std::uint8_t padding[2];
+  std::int32_t dataFormat;
+};
+static_assert(sizeof(FormatRecord) == 28);
+static_assert(offsetof(FormatRecord, providerId) == 0);
+static_assert(offsetof(FormatRecord, waveFormat) == 4);
+static_assert(offsetof(FormatRecord, padding) == 22);
+static_assert(offsetof(FormatRecord, dataFormat) == 24);
+
+// The 24 bytes of a FormatRecord behind its providerId. A reader stream
+// describes its file into one; the provider puts its own identifier in front.
+struct FormatRecordBody {
+  WAVEFORMATEX waveFormat;
+  std::uint8_t padding[2];
+  std::int32_t dataFormat;
+};
+static_assert(sizeof(FormatRecordBody) == sizeof(FormatRecord) - 4);
+static_assert(offsetof(FormatRecordBody, waveFormat) + 4 == offsetof(FormatRecord, waveFormat));
+static_assert(offsetof(FormatRecordBody, dataFormat) + 4 == offsetof(FormatRecord, dataFormat));
+
+// ---- FormatBlock: what the callbacks receive, 1024 bytes -----------------------
+// A FormatRecord followed by zeros; the whole block is zeroed before the record
+// is filled.
+inline constexpr std::size_t FormatBlockBytes = 1024;
+struct FormatBlock {
+  FormatRecord record;
+  std::uint8_t reserved[FormatBlockBytes - sizeof(FormatRecord)];
+};
+static_assert(sizeof(FormatBlock) == FormatBlockBytes);
+static_assert(offsetof(FormatBlock, record) == 0);
+
+// ---- FileInfoRecord: the facts of a file, at least 780 bytes --------------------
+// Provided by the caller. The first four bytes are never touched; the six
+// texts are set to the empty string.
+inline constexpr std::size_t InfoTextCount = 6;
+inline constexpr std::size_t InfoTextBytes = 128;
+struct FileInfoRecord {
+  std::uint8_t untouched[4];
+  char infoText[InfoTextCount][InfoTextBytes];
+  std::int32_t durationMs;  // duration of the sound in milliseconds
+  std::int32_t fileLength;  // length of the file in bytes
+};
+static_assert(sizeof(FileInfoRecord) >= 780);
+static_assert(offsetof(FileInfoRecord, infoText) == 4);
+static_assert(offsetof(FileInfoRecord, infoText[1]) == 132);
+static_assert(offsetof(FileInfoRecord, infoText[5]) == 644);
+static_assert(offsetof(FileInfoRecord, durationMs) == 772);
+static_assert(offsetof(FileInfoRecord, fileLength) == 776);
+
+// ---- ExtensionInfo: a provider's file type, at least 152 bytes ------------------
+// The caller sets `size` to the record's size; providers refuse anything below
+// ExtensionInfoMinBytes. Texts are zero-terminated; bytes after a terminator
+// are left as they were.
+inline constexpr std::uint32_t ExtensionInfoMinBytes = 152;
+inline constexpr std::uint32_t ExtensionInfoFlags = 3;
+struct ExtensionInfo {
+  std::uint32_t size;
+  std::uint32_t flags;
+  char extension[16];     // without the dot: "aif", "au", "irc", "nist"
+  char description[128];  // "AIFF\AIFC", "Sun", "IRCAM", "NIST"
+};
+static_assert(sizeof(ExtensionInfo) >= ExtensionInfoMinBytes);
+static_assert(offsetof(ExtensionInfo, size) == 0);
+static_assert(offsetof(ExtensionInfo, flags) == 4);
+static_assert(offsetof(ExtensionInfo, extension) == 8);
+static_assert(offsetof(ExtensionInfo, description) == 24);
+
+// ---- Host callbacks ------------------------------------------------------------
+// The value the host passes with a callback and gets back unchanged. It is
+// 32 bits on the 32-bit target; pointer-sized here so that a 64-bit host can
+// pass the address of its own state, as a 32-bit host does.
+using CallbackUser = std::uintptr_t;
+
+// Called once per offered format. `block` is valid only during the call; the
+// host copies what it keeps. The answer is ignored: enumeration never stops early.
+using EnumerateCallback = std::int32_t (*)(CallbackUser user, const FormatBlock* block);
+
+// Called by the configuration dialog with the PCM format and the chosen
+// record. Both pointers are valid only during the call; the answer is ignored.
+using ConfigCallback = std::int32_t (*)(CallbackUser user, const WAVEFORMATEX* pcm,
+                                        const FormatBlock* block);
+
+// A window of the platform (a window handle on Windows); null means none.
+using WindowHandle = void*;

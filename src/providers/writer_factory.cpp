@@ -1,0 +1,48 @@
+// The writer factories: CheckWriterFormat, CreateWriter, and the writer class
+// each provider makes.
+#include <new>
+
+#include "providers/aiff_aifc_provider.h"
+#include "providers/header_type_provider.h"
+#include "providers/provider_base.h"
+#include "streams/writer_stream.h"
+
+WriterStream* ProviderBase::makeFormattedWriter(const WAVEFORMATEX* pcm, const FormatRecord* record,
+                                                ResultCode& result) {
+  result = ResultInvalidArgument;
+  if (pcm == nullptr || record == nullptr || !is_plain_pcm(*pcm)) return nullptr;
+  result = ResultFailed;
+  if (record->providerId != GetId()) return nullptr;
+  WriterStream* writer = makeWriter();
+  if (writer == nullptr) return nullptr;
+  if (!writer->SetFormat(record, pcm)) {
+    delete writer;
+    return nullptr;
+  }
+  result = ResultOk;
+  return writer;
+}
+
+ResultCode ProviderBase::CheckWriterFormat(const WAVEFORMATEX* pcm, const FormatRecord* record) {
+  ResultCode result;
+  WriterStream* writer = makeFormattedWriter(pcm, record, result);
+  if (writer != nullptr) {
+    writer->Close();
+    delete writer;
+  }
+  return result;
+}
+
+ResultCode ProviderBase::CreateWriter(const WAVEFORMATEX* pcm, const FormatRecord* record,
+                                      WriterStream** writer) {
+  if (writer == nullptr) return ResultInvalidArgument;
+  ResultCode result;
+  WriterStream* made = makeFormattedWriter(pcm, record, result);
+  if (made != nullptr) *writer = made;
+  return result;
+}
+
+// No writer classes in this build yet: the factories answer ResultFailed.
+WriterStream* AiffAifcProvider::makeWriter() { return nullptr; }
+
+WriterStream* HeaderTypeProvider::makeWriter() { return nullptr; }

@@ -1,0 +1,63 @@
+// ReaderStream: one sound file delivered to the host as interleaved 16-bit
+// PCM. The host calls slots 0-9 by position, so their order is frozen.
+// A reader is created closed by a provider (CreateReader), opened by the host
+// on a path, and handed back through StreamProvider::DestroyReader.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/waveformat.h"
+#include "providers/records.h"
+
+class ReaderStream {
+ public:
+  // Slot 0. Closes any open file first, then opens `path` through the
+  // sound-file layer. A file that cannot be opened, or whose header type this
+  // reader does not accept → ResultFailed, and the stream stays closed.
+  virtual ResultCode Open(const char* path) = 0;
+
+  // Slot 1. Releases the file. Not open → ResultNotOpen.
+  virtual ResultCode Close() = 0;
+
+  // Slot 2. The file's sample count, all channels together.
+  // Not open → ResultNotOpen; null output → ResultInvalidArgument.
+  virtual ResultCode GetSampleCount(std::int32_t* samples) = 0;
+
+  // Slot 3. The duration in milliseconds, truncated. As slot 2.
+  virtual ResultCode GetDuration(std::int32_t* durationMs) = 0;
+
+  // Slot 4. Fills `buffer` with whole frames of 16-bit PCM, at most `bytes`
+  // bytes, and stores the bytes delivered through `bytesRead` (0 at the end of
+  // the file). Not open → ResultNotOpen; null buffer, null output or 0 bytes →
+  // ResultInvalidArgument.
+  virtual ResultCode Read(void* buffer, std::uint32_t bytes, std::uint32_t* bytesRead) = 0;
+
+  // Slot 5. The read position as a fraction of the whole (0..1). As slot 2.
+  virtual ResultCode GetPosition(double* fraction) = 0;
+
+  // Slot 6. Moves the read position to `fraction` of the whole. Not open →
+  // ResultNotOpen; below 0, above 1 or not a number → ResultInvalidArgument.
+  virtual ResultCode SetPosition(double fraction) = 0;
+
+  // Slot 7. The PCM delivered (16-bit, cbSize 18), in any state. Null →
+  // ResultInvalidArgument.
+  virtual ResultCode GetWaveFormat(WAVEFORMATEX* format) = 0;
+
+  // Slot 8. The reader's record: its provider's identifier, waveFormat and the
+  // file's data format, in any state. Null → ResultInvalidArgument.
+  virtual ResultCode GetFormatRecord(FormatRecord* record) = 0;
+
+  // Slot 9. Destroying an open reader closes it.
+  virtual ~ReaderStream() = default;
+
+  // ---- Used by the providers only; not part of the host's slots ----------
+  // Copies the record's waveFormat and dataFormat into the reader. With a
+  // `wanted` format, true only when its first 16 bytes (all but cbSize) equal
+  // the record's waveFormat; without one, always true.
+  virtual bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* wanted) = 0;
+
+  // Describes the open file: `body` gets waveFormat and dataFormat, `info` the
+  // duration, the length and six empty texts. False when not open or for a
+  // null argument.
+  virtual bool DescribeFile(FormatRecordBody* body, FileInfoRecord* info) = 0;
+};

@@ -1,0 +1,53 @@
+// WriterStream: a new sound file filled with interleaved PCM from the host.
+// The host calls slots 0-9 by position, so their order is frozen. A writer is
+// created closed by a provider (CreateWriter), opened by the host on a path,
+// and handed back through StreamProvider::DestroyWriter, which closes it and
+// so finishes the file's header.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/waveformat.h"
+#include "providers/records.h"
+
+class WriterStream {
+ public:
+  // Slot 0. Closes any open file first, then creates `path` (truncating it)
+  // with a complete header. Cannot create → ResultCannotCreate, stays closed.
+  virtual ResultCode Open(const char* path) = 0;
+
+  // Slot 1. Writes the final sizes into the header and releases the file.
+  // Not open → ResultNotOpen.
+  virtual ResultCode Close() = 0;
+
+  // Slot 2. Appends the whole frames of `buffer` (`bytes` bytes) in the file's
+  // codec; a trailing part frame is ignored. Not open → ResultNotOpen; null
+  // buffer with a nonzero count → ResultInvalidArgument.
+  virtual ResultCode Write(const void* buffer, std::uint32_t bytes) = 0;
+
+  // Slot 3. Bytes of sound data written since the last Open, in any state.
+  // Null → ResultInvalidArgument.
+  virtual ResultCode GetDataSize(std::int32_t* bytes) = 0;
+
+  // Slot 4. Milliseconds written since the last Open, truncated. As slot 3.
+  virtual ResultCode GetDuration(std::int32_t* durationMs) = 0;
+
+  // Slot 5. The PCM accepted from the host, as given to SetFormat. As slot 3.
+  virtual ResultCode GetWaveFormat(WAVEFORMATEX* format) = 0;
+
+  // Slot 6. The writer's record: its provider's identifier, waveFormat and the
+  // file's data format. As slot 3.
+  virtual ResultCode GetFormatRecord(FormatRecord* record) = 0;
+
+  // Slot 7. The extension and description of the files written; `size` and
+  // `flags` are not touched. As slot 3.
+  virtual ResultCode GetExtensionInfo(ExtensionInfo* info) = 0;
+
+  // Slot 8. Destroying an open writer closes it, finishing its file.
+  virtual ~WriterStream() = default;
+
+  // Slot 9. Closes any open file, then takes the PCM format and the record's
+  // data format. True when both are given, `pcm` has tag 1 and the record's
+  // rate and channel count.
+  virtual bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* pcm) = 0;
+};
