@@ -2,7 +2,10 @@
 // from a process, and the two exported functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "plugin/registry.h"
 
 class StreamProvider;
 
@@ -11,6 +14,9 @@ class StreamProvider;
 // the providers and empties the registry.
 void module_process_attach(void* instance);
 void module_process_detach();
+// Process attach with another list of provider makers (tests use it to make
+// a provider's allocation fail).
+void module_process_attach_using(void* instance, const ProviderMaker* makers, std::size_t count);
 // Module unload, after detach: releases the registry's storage.
 void module_unload();
 
