@@ -77,6 +77,10 @@ void double_to_ieee_80(double value, unsigned char* bytes);
 const char* data_format_message_name(int data_format);
 // The name of a header's own format word, or null.
 const char* format_in_header_name(int format_word, int header_type);
+// Largest data size in bytes that a new header of this type (as written with
+// data location 0) can describe without a wrapped size field; 0 for types
+// that are not written. Writers above refuse data beyond it.
+std::int64_t mus_header_max_data_bytes(int header_type);
 
 // ---- Header update on close -------------------------------------------------
 int update_header(int descriptor, int header_type, int data_size);

@@ -1,0 +1,49 @@
+// IRCAM header: magic, rate as a float, channels and sample type, all
+// big-endian, no comment record, zeros up to 1024 bytes.
+#include "headers/headers.h"
+#include "headers/writers_staging.h"
+
+namespace {
+constexpr int ircam_header_bytes = 1024;
+constexpr std::uint32_t ircam_big_endian_magic = 0x0002A364;
+
+struct IrcamSampleType {
+  int dataFormat;
+  std::uint32_t sampleType;
+};
+
+constexpr IrcamSampleType ircam_sample_types[] = {
+    {mus_bshort, 2}, {mus_bfloat, 4}, {mus_mulaw, 0x00020001}, {mus_alaw, 0x00010001}, {mus_bint, 0x00040004},
+};
+
+const IrcamSampleType* ircam_sample_type(int data_format) {
+  for (const IrcamSampleType& entry : ircam_sample_types)
+    if (entry.dataFormat == data_format) return &entry;
+  return nullptr;
+}
+}  // namespace
+
+int write_ircam_header(int descriptor, int srate, int chans, int data_size, int data_format) {
+  const IrcamSampleType* type = ircam_sample_type(data_format);
+  if (type == nullptr) {
+    mus_report_error(mus_unsupported_data_format,
+                     "IRCAM unsupported sound data format type: %d (%s)\n  [%s[%d] %s]", data_format,
+                     refused_format_name(data_format), MUS_LOC("headers"));
+    return -1;
+  }
+  // The header has no size field; the data size only has to stay in range.
+  if (!check_header_data_bytes(mus_ircam, ircam_header_bytes, data_size)) return -1;
+  unsigned char rate[4];
+  put_be_float(rate, static_cast<float>(srate));
+  HeaderStager out(descriptor);
+  if (!out.ready()) return -1;
+  out.be32(ircam_big_endian_magic);
+  out.bytes(rate, 4);
+  out.be32(static_cast<std::uint32_t>(chans));
+  out.be32(type->sampleType);
+  out.be32(0);
+  out.zeros(ircam_header_bytes - 20);
+  if (!out.finish()) return -1;
+  header_state().data_location = ircam_header_bytes;
+  return 0;
+}

@@ -1,0 +1,49 @@
+// Sun/NeXT header: ".snd", data location, data size, encoding, rate,
+// channels, all 32-bit big-endian, then zeros up to the data location.
+#include "headers/headers.h"
+#include "headers/writers_staging.h"
+
+namespace {
+constexpr int next_minimum_location = 28;
+
+struct NextEncoding {
+  int dataFormat;
+  int encoding;
+};
+
+constexpr NextEncoding next_encodings[] = {
+    {mus_mulaw, 1},  {mus_byte, 2},    {mus_bshort, 3},   {mus_b24int, 4}, {mus_bint, 5},
+    {mus_bfloat, 6}, {mus_bdouble, 7}, {mus_alaw, 27},    {mus_lint, 30},  {mus_lfloat, 31},
+    {mus_bintn, 32}, {mus_lintn, 33},  {mus_ldouble, 34},
+};
+
+int next_encoding(int data_format) {
+  for (const NextEncoding& entry : next_encodings)
+    if (entry.dataFormat == data_format) return entry.encoding;
+  return -1;
+}
+}  // namespace
+
+int write_next_header(int descriptor, int srate, int chans, int data_location, int data_size,
+                      int data_format) {
+  int encoding = next_encoding(data_format);
+  if (encoding < 0) {
+    mus_report_error(mus_unsupported_data_format, "can't write NeXT/Sun data format: %d (%s)\n  [%s[%d] %s]",
+                     data_format, refused_format_name(data_format), MUS_LOC("headers"));
+    return -1;
+  }
+  int location = data_location > next_minimum_location ? data_location : next_minimum_location;
+  if (!check_header_data_bytes(mus_next, location, data_size)) return -1;
+  HeaderStager out(descriptor);
+  if (!out.ready()) return -1;
+  out.tag(".snd");
+  out.be32(static_cast<std::uint32_t>(location));
+  out.be32(static_cast<std::uint32_t>(data_size));
+  out.be32(static_cast<std::uint32_t>(encoding));
+  out.be32(static_cast<std::uint32_t>(srate));
+  out.be32(static_cast<std::uint32_t>(chans));
+  out.zeros(location - 24);
+  if (!out.finish()) return -1;
+  header_state().data_location = location;
+  return 0;
+}

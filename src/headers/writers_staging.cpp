@@ -1,0 +1,117 @@
+// The staging buffer shared by the header writers, and the size limit of the
+// headers they write.
+#include "headers/writers_staging.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "headers/headers.h"
+
+HeaderStager::HeaderStager(int descriptor) : descriptor_(descriptor), buffer_(nullptr) {
+  if (initialize_header_state() == 0) buffer_ = header_state().header_buffer;
+  // The buffer no longer holds bytes read from a file.
+  set_header_buffer_valid_bytes(0);
+}
+
+void HeaderStager::push(unsigned char byte) {
+  buffer_[staged_bytes_++] = byte;
+  if (staged_bytes_ == header_buffer_size) flush();
+}
+
+void HeaderStager::tag(const char* fourChars) {
+  for (int i = 0; i < 4; ++i) push(static_cast<unsigned char>(fourChars[i]));
+}
+
+void HeaderStager::be16(int value) {
+  push(static_cast<unsigned char>(value >> 8));
+  push(static_cast<unsigned char>(value));
+}
+
+void HeaderStager::be32(std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) push(static_cast<unsigned char>(value >> shift));
+}
+
+void HeaderStager::bytes(const unsigned char* data, int count) {
+  for (int i = 0; i < count; ++i) push(data[i]);
+}
+
+void HeaderStager::zeros(std::int64_t count) {
+  while (count > 0) {
+    int room = header_buffer_size - staged_bytes_;
+    int piece = count < room ? static_cast<int>(count) : room;
+    std::memset(buffer_ + staged_bytes_, 0, static_cast<std::size_t>(piece));
+    staged_bytes_ += piece;
+    count -= piece;
+    if (staged_bytes_ == header_buffer_size) flush();
+  }
+}
+
+void HeaderStager::flush() {
+  int written = 0;
+  while (!failed_ && written < staged_bytes_) {
+    ssize_t got = write(descriptor_, buffer_ + written, static_cast<std::size_t>(staged_bytes_ - written));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      failed_ = true;
+      error_number_ = got < 0 ? errno : ENOSPC;
+      break;
+    }
+    written += static_cast<int>(got);
+  }
+  staged_bytes_ = 0;
+}
+
+bool HeaderStager::finish() {
+  if (staged_bytes_ > 0) flush();
+  if (failed_)
+    mus_report_error(mus_write_error, "can't write header to file %d: %s\n  [%s[%d] %s]", descriptor_,
+                     std::strerror(error_number_), MUS_LOC("headers"));
+  return !failed_;
+}
+
+namespace {
+// Every size and length field our headers and readers use is a signed 32-bit
+// number: the header and its data together stay within it.
+constexpr std::int64_t largest_length = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+std::int64_t written_header_bytes(int header_type) {
+  switch (header_type) {
+    case mus_next:
+      return 28;
+    case mus_aifc:
+      return 114;
+    case mus_nist:
+      return 1024;
+    case mus_ircam:
+      return 1024;
+    default:
+      return -1;
+  }
+}
+
+std::int64_t mus_header_max_data_bytes(int header_type) {
+  std::int64_t header_bytes = written_header_bytes(header_type);
+  return header_bytes < 0 ? 0 : largest_length - header_bytes;
+}
+
+bool check_header_data_bytes(int header_type, std::int64_t header_bytes, std::int64_t data_bytes) {
+  std::int64_t limit = largest_length - header_bytes;
+  if (data_bytes >= 0 && data_bytes <= limit) return true;
+  mus_report_error(mus_write_error,
+                   "can't write header type %d: %lld bytes of data do not fit its size fields (at most "
+                   "%lld)\n  [%s[%d] %s]",
+                   header_type, static_cast<long long>(data_bytes),
+                   static_cast<long long>(limit < 0 ? 0 : limit), MUS_LOC("headers"));
+  return false;
+}
+
+const char* refused_format_name(int data_format) {
+  const char* name = data_format_message_name(data_format);
+  return name != nullptr ? name : "(null)";
+}

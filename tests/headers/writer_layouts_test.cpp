@@ -1,0 +1,182 @@
+// Golden bytes of the four header layouts written for new files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headers/headers.h"
+#include "support/bytes.h"
+#include "support/reports.h"
+
+namespace {
+
+using fixture::Bytes;
+
+struct Written {
+  int result;
+  std::vector<std::uint8_t> bytes;
+};
+
+Written write_new(int header_type, int srate, int chans, int data_format, int samples = 0, int location = 0) {
+  fixture::TempDir dir;
+  std::string path = dir.file("new");
+  int result = write_header_to_path(path.c_str(), header_type, srate, chans, location, samples, data_format);
+  return {result, fixture::read_file(path)};
+}
+
+Bytes aifc_header(int chans, std::uint32_t frames, int bits, const Bytes& rate, const std::string& tag,
+                  std::uint32_t data_bytes) {
+  Bytes out;
+  out.text("FORM").be32(106 + data_bytes).text("AIFC");
+  out.text("FVER").be32(4).be32(0xA2805140);
+  out.text("COMM").be32(28).be16(chans).be32(frames).be16(bits).append(rate).text(tag).u8(4).text(tag).u8(0);
+  out.text("MARK").be32(2).be16(0);
+  out.text("INST").be32(20).append(Bytes{0x3C, 0x00, 0x00, 0x7F, 0x01, 0x7F, 0x00, 0x00}).zeros(12);
+  out.text("SSND").be32(data_bytes + 8).be32(0).be32(0);
+  return out;
+}
+
+const Bytes rate_44100 = Bytes{0x40, 0x0E, 0xAC, 0x44}.zeros(6);
+
+TEST(WriterLayouts, AifcStereo44100BigEndianShort) {
+  ASSERT_EQ(initialize_header_state(), 0);
+  header_state().data_location = -1;
+  Written file = write_new(mus_aifc, 44100, 2, mus_bshort);
+  EXPECT_EQ(file.result, 0);
+  Bytes expected = aifc_header(2, 0, 16, rate_44100, "NONE", 0);
+  ASSERT_EQ(expected.size(), 114u);
+  EXPECT_EQ(file.bytes, expected.data());
+  EXPECT_EQ(header_state().data_location, 114);
+}
+
+TEST(WriterLayouts, AifcSizesFollowTheSampleCount) {
+  // 200 samples of 16 bits over 2 channels: 400 bytes, 100 frames.
+  Written file = write_new(mus_aifc, 44100, 2, mus_bshort, 200);
+  EXPECT_EQ(file.result, 0);
+  EXPECT_EQ(file.bytes, aifc_header(2, 100, 16, rate_44100, "NONE", 400).data());
+}
+
+TEST(WriterLayouts, AifcSampleSizeAndCompressionByDataFormat) {
+  struct Case {
+    int dataFormat;
+    int bits;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {mus_bshort, 16, "NONE"},  {mus_mulaw, 8, "ulaw"},   {mus_byte, 8, "NONE"},  {mus_bfloat, 32, "fl32"},
+      {mus_bint, 32, "NONE"},    {mus_alaw, 8, "alaw"},    {mus_ubyte, 8, "raw "}, {mus_b24int, 24, "NONE"},
+      {mus_bdouble, 64, "fl64"}, {mus_lshort, 16, "sowt"}, {mus_lint, 32, "sowt"}, {mus_ubshort, 16, "raw "},
+      {mus_l24int, 24, "sowt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataFormat);
+    Written file = write_new(mus_aifc, 44100, 1, c.dataFormat);
+    EXPECT_EQ(file.result, 0);
+    EXPECT_EQ(file.bytes, aifc_header(1, 0, c.bits, rate_44100, c.tag, 0).data());
+  }
+}
+
+TEST(WriterLayouts, SunMono8000Mulaw) {
+  header_state().data_location = -1;
+  Written file = write_new(mus_next, 8000, 1, mus_mulaw);
+  EXPECT_EQ(file.result, 0);
+  Bytes expected;
+  expected.text(".snd").be32(28).be32(0).be32(1).be32(8000).be32(1).zeros(4);
+  EXPECT_EQ(file.bytes, expected.data());
+  EXPECT_EQ(header_state().data_location, 28);
+}
+
+TEST(WriterLayouts, SunEncodingByDataFormat) {
+  const std::pair<int, std::uint32_t> cases[] = {
+      {mus_mulaw, 1},  {mus_byte, 2},    {mus_bshort, 3},   {mus_b24int, 4}, {mus_bint, 5},
+      {mus_bfloat, 6}, {mus_bdouble, 7}, {mus_alaw, 27},    {mus_lint, 30},  {mus_lfloat, 31},
+      {mus_bintn, 32}, {mus_lintn, 33},  {mus_ldouble, 34},
+  };
+  for (auto [dataFormat, encoding] : cases) {
+    SCOPED_TRACE(dataFormat);
+    Written file = write_new(mus_next, 22050, 2, dataFormat, 10);
+    EXPECT_EQ(file.result, 0);
+    Bytes expected;
+    expected.text(".snd").be32(28).be32(10 * mus_data_format_bytes_per_sample(dataFormat)).be32(encoding);
+    expected.be32(22050).be32(2).zeros(4);
+    EXPECT_EQ(file.bytes, expected.data());
+  }
+}
+
+TEST(WriterLayouts, SunRequestedDataLocationIsZeroFilledAcrossStagingFlushes) {
+  // 600 bytes: two full 256-byte flushes and a rest.
+  Written file = write_new(mus_next, 8000, 1, mus_bshort, 0, 600);
+  EXPECT_EQ(file.result, 0);
+  Bytes expected;
+  expected.text(".snd").be32(600).be32(0).be32(3).be32(8000).be32(1).pad_to(600);
+  EXPECT_EQ(file.bytes, expected.data());
+  EXPECT_EQ(header_state().data_location, 600);
+  // A smaller request still leaves room for the fixed fields.
+  EXPECT_EQ(write_new(mus_next, 8000, 1, mus_bshort, 0, 5).bytes.size(), 28u);
+}
+
+TEST(WriterLayouts, NistStereo16000LittleEndianShort) {
+  header_state().data_location = -1;
+  Written file = write_new(mus_nist, 16000, 2, mus_lshort);
+  EXPECT_EQ(file.result, 0);
+  const std::string text =
+      "NIST_1A\n   1024\nchannel_count -i 2\nsample_rate -i 16000\nsample_n_bytes -i 2\n"
+      "sample_byte_format -s2 01\nsample_sig_bits -i 16\nsample_count -i 0\nend_head\n";
+  EXPECT_EQ(file.bytes, Bytes{}.text(text).pad_to(1024).data());
+  EXPECT_EQ(header_state().data_location, 1024);
+}
+
+TEST(WriterLayouts, NistByteOrderAndSampleCountOverAllChannels) {
+  struct Case {
+    int dataFormat;
+    const char* order;
+    const char* fields;
+  };
+  // 600 samples (all channels) of each format.
+  const Case cases[] = {
+      {mus_bshort, "10", "sample_n_bytes -i 2"}, {mus_b24int, "10", "sample_n_bytes -i 3"},
+      {mus_bint, "10", "sample_n_bytes -i 4"},   {mus_bfloat, "01", "sample_n_bytes -i 4"},
+      {mus_mulaw, "01", "sample_n_bytes -i 1"},  {mus_l12int, "01", "sample_n_bytes -i 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataFormat);
+    Written file = write_new(mus_nist, 8000, 3, c.dataFormat, 600);
+    ASSERT_EQ(file.bytes.size(), 1024u);
+    std::string text(file.bytes.begin(), file.bytes.end());
+    EXPECT_NE(text.find(std::string("sample_byte_format -s2 ") + c.order + "\n"), std::string::npos);
+    EXPECT_NE(text.find(std::string(c.fields) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("sample_count -i 600\n"), std::string::npos);
+  }
+}
+
+TEST(WriterLayouts, IrcamRateAsBigEndianFloat) {
+  header_state().data_location = -1;
+  Written file = write_new(mus_ircam, 22050, 2, mus_bshort);
+  EXPECT_EQ(file.result, 0);
+  Bytes expected;
+  expected.be32(0x0002A364).append(Bytes{0x46, 0xAC, 0x44, 0x00}).be32(2).be32(2).be32(0).pad_to(1024);
+  EXPECT_EQ(file.bytes, expected.data());
+  EXPECT_EQ(header_state().data_location, 1024);
+}
+
+TEST(WriterLayouts, IrcamSampleTypeByDataFormat) {
+  const std::pair<int, std::uint32_t> cases[] = {
+      {mus_bshort, 2},        {mus_bfloat, 4},        {mus_mulaw, 0x00020001},
+      {mus_alaw, 0x00010001}, {mus_bint, 0x00040004},
+  };
+  for (auto [dataFormat, sampleType] : cases) {
+    Written file = write_new(mus_ircam, 8000, 1, dataFormat);
+    ASSERT_EQ(file.bytes.size(), 1024u);
+    EXPECT_EQ(Bytes{}.be32(sampleType).data(),
+              std::vector<std::uint8_t>(file.bytes.begin() + 12, file.bytes.begin() + 16));
+  }
+}
+
+TEST(WriterLayouts, NoChannelsWritesNoFramesInsteadOfDividingByZero) {
+  Written file = write_new(mus_aifc, 44100, 0, mus_bshort, 100);
+  EXPECT_EQ(file.result, 0);
+  ASSERT_EQ(file.bytes.size(), 114u);
+  EXPECT_EQ(get_be_int(file.bytes.data() + 34), 0);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Header writers that refuse: data formats a layout cannot name, sizes its
+// fields cannot hold, files that cannot be created or written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <string>
+
+#include "headers/headers.h"
+#include "support/bytes.h"
+#include "support/reports.h"
+
+namespace {
+
+using fixture::Bytes;
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST(WriterRefusals, DataFormatsWithoutEncodingAreRefusedWithCode19) {
+  struct Case {
+    int headerType;
+    int dataFormat;
+    std::vector<std::uint8_t> fileBytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      // The AIFC container's first 12 bytes are already out when the format is refused.
+      {mus_aifc, mus_lfloat, Bytes{}.text("FORM").be32(106).text("AIFC").data(),
+       "can't write AIFF data format: 12 (little endian float (32 bits))\n  [headers["},
+      {mus_ircam,
+       mus_lshort,
+       {},
+       "IRCAM unsupported sound data format type: 10 (little endian short (16 bits))\n  [headers["},
+      {mus_next, mus_ubyte, {}, "can't write NeXT/Sun data format: 7 (unsigned byte (8 bits))\n  [headers["},
+      {mus_next,
+       mus_l12int,
+       {},
+       "can't write NeXT/Sun data format: 19 (little endian int (12 bits))\n  [headers["},
+  };
+  fixture::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fixture::ReportCapture reports;
+    std::string path = dir.file("refused");
+    EXPECT_EQ(write_header_to_path(path.c_str(), c.headerType, 44100, 2, 0, 0, c.dataFormat), -1);
+    EXPECT_EQ(fixture::read_file(path), c.fileBytes);
+    ASSERT_EQ(reports.all().size(), 1u);
+    EXPECT_EQ(reports.last_code(), mus_unsupported_data_format);
+    EXPECT_TRUE(starts_with(reports.last_text(), c.message)) << reports.last_text();
+    EXPECT_EQ(reports.last_text().substr(reports.last_text().size() - 3), "] ]");
+  }
+}
+
+TEST(WriterRefusals, CodeOutsideTheDataFormatsIsNamedByTheLastHeaderRead) {
+  ASSERT_EQ(initialize_header_state(), 0);
+  fixture::TempDir dir;
+  std::string path = dir.file("refused");
+  fixture::ReportCapture reports;
+  header_state().header_type = mus_riff;
+  header_state().format_in_header = 2;
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_next, 8000, 1, 0, 0, 42), -1);
+  EXPECT_TRUE(starts_with(reports.last_text(), "can't write NeXT/Sun data format: 42 (ADPCM)\n"))
+      << reports.last_text();
+  header_state().header_type = mus_raw;
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_ircam, 8000, 1, 0, 0, -1), -1);
+  EXPECT_TRUE(starts_with(reports.last_text(), "IRCAM unsupported sound data format type: -1 ((null))\n"))
+      << reports.last_text();
+}
+
+TEST(WriterRefusals, DataSizeBeyondThe32BitFieldsIsNeverWrapped) {
+  fixture::TempDir dir;
+  std::string path = dir.file("big");
+  fixture::ReportCapture reports;
+  // 2^31 samples of 16 bits would be 4 GiB; the FORM size would wrap.
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0x7FFFFFFF, mus_bshort), -1);
+  EXPECT_EQ(reports.last_code(), mus_write_error);
+  EXPECT_TRUE(
+      starts_with(reports.last_text(), "can't write header type 1: 4294967294 bytes of data do not fit"))
+      << reports.last_text();
+  EXPECT_TRUE(fixture::read_file(path).empty());
+
+  // The largest AIFC data: header and data within 2^31 - 1 bytes.
+  std::int64_t limit = mus_header_max_data_bytes(mus_aifc);
+  EXPECT_EQ(limit, 0x7FFFFFFF - 114);
+  int samples = static_cast<int>(limit / 2);
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, samples, mus_bshort), 0);
+  EXPECT_EQ(get_be_uint(fixture::read_file(path).data() + 4), 106u + 2u * samples);
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, samples + 1, mus_bshort), -1);
+
+  struct Case {
+    int headerType;
+    int samples;
+    int dataFormat;
+  };
+  const Case refused[] = {
+      {mus_next, 0x7FFFFFFF, mus_bdouble}, {mus_nist, 0x40000000, mus_bint},
+      {mus_ircam, 0x7FFFFFFF, mus_bshort}, {mus_next, -1, mus_bshort},
+      {mus_nist, -8, mus_mulaw},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.headerType);
+    reports.clear();
+    EXPECT_EQ(write_header_to_path(path.c_str(), c.headerType, 8000, 1, 0, c.samples, c.dataFormat), -1);
+    EXPECT_EQ(reports.last_code(), mus_write_error);
+    EXPECT_TRUE(fixture::read_file(path).empty());
+  }
+}
+
+TEST(WriterRefusals, HeaderTypesWithoutWriterAreRefused) {
+  fixture::TempDir dir;
+  std::string path = dir.file("riff");
+  fixture::ReportCapture reports;
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_riff, 44100, 2, 0, 0, mus_lshort), -1);
+  EXPECT_EQ(reports.last_code(), mus_unsupported_header_type);
+  EXPECT_TRUE(starts_with(reports.last_text(), "can't write header type 2: no writer for it\n"))
+      << reports.last_text();
+  EXPECT_EQ(mus_header_max_data_bytes(mus_riff), 0);
+}
+
+TEST(WriterRefusals, FileThatCannotBeCreatedIsCode11) {
+  fixture::TempDir dir;
+  std::string path = dir.file("missing/new.aif");
+  fixture::ReportCapture reports;
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0, mus_bshort), -1);
+  EXPECT_EQ(reports.last_code(), mus_cant_open_file);
+  EXPECT_TRUE(
+      starts_with(reports.last_text(), "can't write header of " + path + ": No such file or directory\n"))
+      << reports.last_text();
+}
+
+TEST(WriterRefusals, NewFileIsCreatedForOwnerOnlyAndTruncated) {
+  fixture::TempDir dir;
+  std::string path = dir.write("old", Bytes{}.fill(5000, 0xEE));
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_next, 8000, 1, 0, 0, mus_bshort), 0);
+  EXPECT_EQ(fixture::read_file(path).size(), 28u);
+  std::string fresh = dir.file("fresh");
+  EXPECT_EQ(write_header_to_path(fresh.c_str(), mus_next, 8000, 1, 0, 0, mus_bshort), 0);
+  struct stat status {};
+  ASSERT_EQ(stat(fresh.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(WriterRefusals, FailedHeaderWriteIsReportedNotSuccess) {
+  int descriptor = open("/dev/full", O_WRONLY);
+  if (descriptor < 0) GTEST_SKIP() << "/dev/full is not available";
+  fixture::ReportCapture reports;
+  EXPECT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort), -1);
+  EXPECT_EQ(reports.last_code(), mus_write_error);
+  EXPECT_TRUE(starts_with(reports.last_text(), "can't write header to file")) << reports.last_text();
+  close(descriptor);
+}
+
+}  // namespace
