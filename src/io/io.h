@@ -40,7 +40,10 @@ int mus_file_close(int descriptor);
 // counted) lies at data_location + 2n. Returns the position in those units.
 std::int64_t mus_file_seek(int descriptor, std::int64_t offset, int origin);
 // Reads `frames` frames into channel_buffers[i][start ...]; a null buffer skips
-// that channel. Returns the frames read (the rest zero-filled), or -1.
+// that channel. Returns the frames read (the rest zero-filled), or -1. A
+// negative start or chans, indices past the int range, a frame larger than the
+// transfer buffer or a registered width below the format's are refused (-1,
+// code 24); chans 0 reads nothing and answers 0.
 int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_sample_t** channel_buffers);
 
 // ---- Writing ---------------------------------------------------------------

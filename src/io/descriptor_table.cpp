@@ -1,0 +1,104 @@
+// FileDescriptorTable: one slot per operating-system descriptor number, each
+// null or pointing at the entry that says how that descriptor's samples lie.
+// The array grows to d + 8 slots when descriptor d does not fit, never shrinks
+// and is never freed; entries come and go with registration.
+#include <cstddef>
+#include <cstring>
+
+#include "errors/alloc.h"
+#include "io/io.h"
+
+namespace {
+FileDescriptorEntry** table = nullptr;
+int table_length = 0;
+
+// Operating-system descriptors are small numbers; anything above this is a
+// caller's mistake, and growing the table to it would only waste memory.
+constexpr int max_descriptor = 1 << 20;
+constexpr int growth_slots = 8;
+
+FileDescriptorEntry* slot_entry(int descriptor) {
+  if (table == nullptr || descriptor < 0 || descriptor >= table_length) return nullptr;
+  return table[descriptor];
+}
+
+// Makes slot `descriptor` exist: a new array of d + 8 zeroed slots, or the
+// array reallocated to d + 8 slots with the new ones zeroed.
+bool ensure_slot(int descriptor) {
+  if (table != nullptr && descriptor < table_length) return true;
+  int new_length = descriptor + growth_slots;
+  std::size_t new_bytes = static_cast<std::size_t>(new_length) * sizeof(FileDescriptorEntry*);
+  void* grown = table == nullptr ? mus_calloc(static_cast<std::size_t>(new_length), sizeof(FileDescriptorEntry*))
+                                 : mus_realloc(table, new_bytes);
+  if (grown == nullptr) return false;
+  table = static_cast<FileDescriptorEntry**>(grown);
+  std::memset(table + table_length, 0,
+              static_cast<std::size_t>(new_length - table_length) * sizeof(FileDescriptorEntry*));
+  table_length = new_length;
+  return true;
+}
+
+int report_register_failure(int descriptor) {
+  mus_report_error(mus_memory_allocation_failed, "can't register file descriptor %d\n  [%s[%d] %s]", descriptor,
+                   MUS_LOC("io"));
+  return -1;
+}
+}  // namespace
+
+int mus_file_register(int descriptor, const char* name, int data_format, int bytes_per_sample,
+                      int data_location, int chans, int header_type) {
+  if (descriptor < 0 || descriptor > max_descriptor) {
+    mus_report_error(mus_file_descriptors_not_initialized, "can't register file descriptor %d\n  [%s[%d] %s]",
+                     descriptor, MUS_LOC("io"));
+    return -1;
+  }
+  if (!ensure_slot(descriptor)) return report_register_failure(descriptor);
+
+  char* name_copy = nullptr;
+  if (name != nullptr) {
+    name_copy = mus_strdup(name);
+    if (name_copy == nullptr) return report_register_failure(descriptor);
+  }
+  FileDescriptorEntry* entry = table[descriptor];
+  if (entry == nullptr) {
+    entry = static_cast<FileDescriptorEntry*>(mus_calloc(1, sizeof(FileDescriptorEntry)));
+    if (entry == nullptr) {
+      mus_free(name_copy);
+      return report_register_failure(descriptor);
+    }
+    table[descriptor] = entry;
+  }
+  if (name_copy != nullptr) {
+    mus_free(entry->name);
+    entry->name = name_copy;
+  }
+  entry->data_format = data_format;
+  entry->bytes_per_sample = bytes_per_sample;
+  entry->data_location = data_location;
+  entry->chans = chans;
+  entry->header_type = header_type;
+  return 0;
+}
+
+int mus_file_unregister(int descriptor) {
+  FileDescriptorEntry* entry = slot_entry(descriptor);
+  if (entry == nullptr) return -1;
+  mus_free(entry->name);
+  mus_free(entry);
+  table[descriptor] = nullptr;
+  return 0;
+}
+
+int mus_file_header_type(int descriptor) {
+  const FileDescriptorEntry* entry = slot_entry(descriptor);
+  return entry != nullptr ? entry->header_type : -1;
+}
+
+const char* mus_file_name(int descriptor) {
+  const FileDescriptorEntry* entry = slot_entry(descriptor);
+  return entry != nullptr ? entry->name : nullptr;
+}
+
+const FileDescriptorEntry* mus_file_entry(int descriptor) { return slot_entry(descriptor); }
+
+int mus_file_table_length() { return table_length; }

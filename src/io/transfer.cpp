@@ -1,0 +1,42 @@
+#include "io/transfer.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "errors/alloc.h"
+
+namespace {
+bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans, long long frames) {
+  mus_report_error(mus_not_a_sound_file, "invalid sample %s: %s from %d, %lld frames of %d chans\n  [%s[%d] %s]",
+                   direction, entry->name != nullptr ? entry->name : "", first_index, frames, chans, MUS_LOC("io"));
+  return false;
+}
+}  // namespace
+
+bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
+                         long long frames, TransferLayout* layout) {
+  if (first_index < 0 || chans < 0) return refuse(entry, direction, first_index, chans, frames);
+  // Every index touched, first_index + frames - 1, must be an int.
+  if (frames > static_cast<long long>(INT_MAX) - first_index + 1) {
+    return refuse(entry, direction, first_index, chans, frames);
+  }
+  int bytes_per_sample = entry->bytes_per_sample;
+  // A converter reads the format's whole width at each channel's offset.
+  if (bytes_per_sample < mus_data_format_bytes_per_sample(entry->data_format)) {
+    return refuse(entry, direction, first_index, chans, frames);
+  }
+  std::int64_t frame_bytes = static_cast<std::int64_t>(bytes_per_sample) * chans;
+  if (frame_bytes > mus_io_buffer_bytes) return refuse(entry, direction, first_index, chans, frames);
+  layout->bytes_per_sample = bytes_per_sample;
+  layout->frame_bytes = static_cast<int>(frame_bytes);
+  layout->chunk_bytes = frame_bytes == 0 ? 0 : mus_io_buffer_bytes - mus_io_buffer_bytes % layout->frame_bytes;
+  return true;
+}
+
+unsigned char* mus_allocate_io_buffer() {
+  auto* buffer = static_cast<unsigned char*>(mus_calloc(mus_io_buffer_bytes, 1));
+  if (buffer == nullptr) {
+    mus_report_error(mus_memory_allocation_failed, "IO buffer allocation trouble\n  [%s[%d] %s]", MUS_LOC("io"));
+  }
+  return buffer;
+}

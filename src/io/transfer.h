@@ -1,0 +1,23 @@
+// What a sample read or write shares: the checks of the caller's request and
+// the layout of the chunks that pass through the 65536-byte transfer buffer.
+#pragma once
+
+#include "io/io.h"
+
+struct TransferLayout {
+  int bytes_per_sample;  // the stride of one channel inside a frame
+  int frame_bytes;       // bytes_per_sample x chans
+  int chunk_bytes;       // the largest whole number of frames the buffer holds
+};
+
+// Checks a transfer of `frames` frames of `chans` channels to or from array
+// indices `first_index` onward, and computes its layout. Refuses (code 24,
+// after a report naming `direction`, "read" or "write") a negative index or
+// channel count, an index range past the int range, a frame larger than the
+// transfer buffer, and a registered sample width too small for the data
+// format. chans 0 is not refused: it transfers nothing.
+bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
+                         long long frames, TransferLayout* layout);
+
+// The zero-filled transfer buffer, or null after the code 9 report.
+unsigned char* mus_allocate_io_buffer();

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "io/io.h"
+#include "support/bytes.h"
+
+#ifdef SFPLUG_HAVE_SNDFILE
+#include <sndfile.h>
+#endif
+
+namespace {
+
+TEST(G711, DecodingTablesHoldTheKnownExpansions) {
+  EXPECT_EQ(mulaw_decode_table[0x00], -32124);
+  EXPECT_EQ(mulaw_decode_table[0x7F], 0);
+  EXPECT_EQ(mulaw_decode_table[0x80], 32124);
+  EXPECT_EQ(mulaw_decode_table[0xFF], 0);
+  EXPECT_EQ(mulaw_decode_table[0xFE], 8);
+  EXPECT_EQ(mulaw_decode_table[0xF2], 104);  // the code that 100 encodes to
+  EXPECT_EQ(alaw_decode_table[0x00], -5504);
+  EXPECT_EQ(alaw_decode_table[0x55], -8);
+  EXPECT_EQ(alaw_decode_table[0xD5], 8);
+  EXPECT_EQ(alaw_decode_table[0xAA], 32256);
+  EXPECT_EQ(alaw_decode_table[0x2A], -32256);
+  // Each code and its sign twin are mirror images.
+  for (int code = 0; code < 128; ++code) {
+    EXPECT_EQ(mulaw_decode_table[code], -mulaw_decode_table[code | 0x80]) << code;
+    EXPECT_EQ(alaw_decode_table[code], -alaw_decode_table[code | 0x80]) << code;
+  }
+}
+
+#ifdef SFPLUG_HAVE_SNDFILE
+// libsndfile decodes headerless G.711 to 16-bit with its own tables: an
+// independent account of the same recommendation.
+std::vector<short> peer_decode(const std::string& path, int subformat) {
+  SF_INFO info{};
+  info.samplerate = 8000;
+  info.channels = 1;
+  info.format = SF_FORMAT_RAW | subformat;
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  std::vector<short> samples(256, 0);
+  if (file == nullptr) return {};
+  sf_count_t got = sf_read_short(file, samples.data(), 256);
+  sf_close(file);
+  samples.resize(static_cast<std::size_t>(got));
+  return samples;
+}
+
+TEST(G711, DecodingTablesAgreeWithLibsndfile) {
+  fixture::TempDir dir;
+  fixture::Bytes codes;
+  for (int code = 0; code < 256; ++code) codes.u8(code);
+  std::string path = dir.write("codes.raw", codes);
+  std::vector<short> mulaw = peer_decode(path, SF_FORMAT_ULAW);
+  std::vector<short> alaw = peer_decode(path, SF_FORMAT_ALAW);
+  ASSERT_EQ(mulaw.size(), 256u);
+  ASSERT_EQ(alaw.size(), 256u);
+  for (int code = 0; code < 256; ++code) {
+    EXPECT_EQ(mulaw_decode_table[code], mulaw[code]) << "mu-law " << code;
+    EXPECT_EQ(alaw_decode_table[code], alaw[code]) << "A-law " << code;
+  }
+}
+#endif
+
+}  // namespace
