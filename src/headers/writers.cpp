@@ -1,7 +1,6 @@
 // Writing the header of a new sound file: create the file, lay out the header
 // of the requested type, close it again. The sound-file layer reopens the file
 // to append samples at the data location the writer leaves in HeaderState.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,16 +9,9 @@
 #include "headers/headers.h"
 #include "headers/writers_staging.h"
 
-namespace {
-// The file is written through a descriptor of its own, never registered in
-// the descriptor table.
-// Same flags as mus_file_create: read-write, created, truncated, 0600.
-int create_header_file(const char* path) { return open(path, O_RDWR | O_CREAT | O_TRUNC, 0600); }
-}  // namespace
-
 int write_header_to_path(const char* path, int header_type, int srate, int chans, int data_location,
                          int samples, int data_format) {
-  int descriptor = path != nullptr ? create_header_file(path) : -1;
+  int descriptor = path != nullptr ? mus_file_create(path) : -1;
   if (descriptor < 0) {
     mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]",
                      path != nullptr ? path : "(null)", std::strerror(path != nullptr ? errno : EINVAL),
