@@ -42,3 +42,16 @@ void double_to_ieee_80(double value, unsigned char* bytes) {
   auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
   put_extended(bytes, negative, exponent - 1 + extended_bias, mantissa);
 }
+
+// hi and lo are the two halves of the mantissa; the integer bit is the top
+// bit of hi, so hi counts in units of 2^-31 and lo in units of 2^-63.
+double ieee_80_to_double(const unsigned char* bytes) {
+  bool negative = (bytes[0] & 0x80) != 0;
+  int exponent = ((bytes[0] & 0x7F) << 8) | bytes[1];
+  std::uint32_t hi = get_be_uint(bytes + 2);
+  std::uint32_t lo = get_be_uint(bytes + 6);
+  if (hi == 0 && lo == 0 && exponent == 0 && !negative) return 0.0;
+  double mantissa = std::ldexp(static_cast<double>(hi), -31) + std::ldexp(static_cast<double>(lo), -63);
+  double value = std::ldexp(mantissa, exponent - extended_bias);
+  return negative ? -value : value;
+}

@@ -1,0 +1,290 @@
+// AIFF and AIFC: a FORM container of chunks, all numbers big-endian. The walk
+// reads the head of each chunk into header_buffer and hands it to the
+// chunk's handler; handlers take only bytes that the read returned.
+#include "errors/alloc.h"
+#include "headers/headers.h"
+#include "headers/reader_support.h"
+
+namespace {
+
+constexpr int chunk_read_bytes = 32;
+
+// Four characters as the little-endian word that type_specifier and
+// format_in_header hold.
+constexpr std::uint32_t tag_word(const char* tag) {
+  return static_cast<unsigned char>(tag[0]) | (static_cast<unsigned char>(tag[1]) << 8) |
+         (static_cast<unsigned char>(tag[2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3])) << 24);
+}
+
+struct AiffWalk {
+  int descriptor;
+  bool aifc;
+  std::int64_t data_bytes = 0;
+};
+
+const unsigned char* chunk_bytes() { return header_state().header_buffer; }
+
+int floor_div(int value, int divisor) {
+  int quotient = value / divisor;
+  return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+int format_of_sample_size(int bits) {
+  switch (bits) {
+    case 8: return mus_byte;
+    case 16: return mus_bshort;
+    case 24: return mus_b24int;
+    case 32: return mus_bint;
+    default: return -1;
+  }
+}
+
+int keep_format(int format) { return format; }
+int to_alaw(int) { return mus_alaw; }
+int to_mulaw(int) { return mus_mulaw; }
+int to_bfloat(int) { return mus_bfloat; }
+int to_bdouble(int) { return mus_bdouble; }
+// "sowt": the samples are byte-swapped, that is little-endian.
+int to_little_endian(int format) {
+  switch (format) {
+    case mus_bshort: return mus_lshort;
+    case mus_b24int: return mus_l24int;
+    case mus_bint: return mus_lint;
+    default: return format;
+  }
+}
+// "raw ": offset-binary (unsigned) samples.
+int to_unsigned(int format) {
+  switch (format) {
+    case mus_byte: return mus_ubyte;
+    case mus_bshort: return mus_ubshort;
+    default: return format;
+  }
+}
+
+// AIFC compression types. Case matters; only these spellings are known.
+struct CompressionType {
+  const char* tag;
+  int (*data_format)(int sample_size_format);
+  bool keeps_sample_size;  // format_in_header stays the sample size
+};
+constexpr CompressionType compression_types[] = {
+    {"NONE", keep_format, true},       {"twos", keep_format, true},  {"ALAW", to_alaw, false},
+    {"alaw", to_alaw, false},          {"ULAW", to_mulaw, false},    {"ulaw", to_mulaw, false},
+    {"sowt", to_little_endian, false}, {"raw ", to_unsigned, false}, {"fl32", to_bfloat, false},
+    {"FL32", to_bfloat, false},        {"fl64", to_bdouble, false},
+};
+// IMA ADPCM: 34-byte blocks of 64 samples, which no data format describes.
+constexpr int ima4_format_in_header = 99;
+constexpr int ima4_block_align = 34;
+
+void apply_compression(const unsigned char* tag) {
+  HeaderState& hs = header_state();
+  std::uint32_t word = get_le_uint(tag);
+  if (word == tag_word("ima4")) {
+    hs.data_format = -1;
+    hs.block_align = ima4_block_align;
+    hs.format_in_header = ima4_format_in_header;
+    return;
+  }
+  for (const CompressionType& type : compression_types) {
+    if (word != tag_word(type.tag)) continue;
+    hs.data_format = type.data_format(hs.data_format);
+    if (!type.keeps_sample_size) hs.format_in_header = static_cast<int>(word);
+    return;
+  }
+  hs.data_format = -1;
+  hs.format_in_header = static_cast<int>(word);
+}
+
+int handle_comm(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
+  if (!header_bytes_valid(0, 26)) return 0;
+  HeaderState& hs = header_state();
+  const unsigned char* b = chunk_bytes();
+  hs.chans = get_be_short(b + 8);
+  std::uint32_t frames = get_be_uint(b + 10);
+  hs.frames_field_offset = clamp_to_int32(position + 10);
+  int bits = get_be_short(b + 14);
+  if (bits % 8 != 0) bits = floor_div(bits, 8) * 8 + 8;  // 12-bit samples are stored in 16 bits
+  hs.format_in_header = bits;
+  hs.data_format = format_of_sample_size(bits);
+  hs.srate = truncate_to_int32(ieee_80_to_double(b + 16));
+  if (walk.aifc) {
+    // Some writers put 18, the AIFF size, in an AIFC COMM chunk that also
+    // carries the compression type and its name.
+    if (size == 18 && header_bytes_valid(30, 1)) size = b[30] + 23;
+    if (header_bytes_valid(26, 4)) apply_compression(b + 26);
+  }
+  walk.data_bytes = std::int64_t{mus_data_format_bytes_per_sample(hs.data_format)} * hs.chans * frames;
+  return 0;
+}
+
+int handle_ssnd(AiffWalk&, std::int64_t position, std::int64_t&) {
+  if (!header_bytes_valid(0, 12)) return 0;
+  HeaderState& hs = header_state();
+  hs.data_size_field_offset = clamp_to_int32(position + 4);
+  hs.data_location = clamp_to_int32(position + 16 + get_be_uint(chunk_bytes() + 8));
+  return 0;
+}
+
+void note_aux_comment(std::int64_t start, std::int64_t end) {
+  HeaderState& hs = header_state();
+  int slot = 0;
+  while (slot < aux_comment_slots && hs.aux_comment_start[slot] != 0) ++slot;
+  if (slot == aux_comment_slots) {
+    mus_report_message("%s[%d] %s: ran out of auxiliary comment space", MUS_LOC("headers"));
+    slot = 0;
+  }
+  hs.aux_comment_start[slot] = clamp_to_int32(start);
+  hs.aux_comment_end[slot] = clamp_to_int32(end);
+}
+
+int handle_text(AiffWalk&, std::int64_t position, std::int64_t& size) {
+  note_aux_comment(position + 8, position + size + 7);
+  return 0;
+}
+
+// COMT: the first comment's text follows its count, time stamp, marker id and length.
+int handle_comt(AiffWalk&, std::int64_t position, std::int64_t& size) {
+  note_aux_comment(position + 18, position + size + 7);
+  return 0;
+}
+
+int handle_appl(AiffWalk&, std::int64_t position, std::int64_t& size) {
+  if (!header_bytes_valid(0, 12)) return 0;
+  HeaderState& hs = header_state();
+  const unsigned char* signature = chunk_bytes() + 8;
+  if (get_le_uint(signature) == tag_word("CLM ")) {
+    hs.comment_start = clamp_to_int32(position + 12);
+    hs.comment_end = clamp_to_int32(position + size + 7);
+  } else if (get_le_uint(signature) == tag_word("SU7M") || get_le_uint(signature) == tag_word("SU7R")) {
+    mus_report_message("this is an SU700 ssp file?");
+    hs.data_location = 512;
+    hs.chans = 1;
+  }
+  return 0;
+}
+
+int handle_inst(AiffWalk&, std::int64_t, std::int64_t&) {
+  if (!header_bytes_valid(0, 28)) return 0;
+  HeaderState& hs = header_state();
+  const unsigned char* b = chunk_bytes();
+  hs.base_note = b[8];
+  hs.base_detune = b[9];
+  for (int loop = 0; loop < loop_slots; ++loop) {
+    const unsigned char* fields = b + 16 + 6 * loop;
+    hs.loop_modes[loop] = get_be_short(fields);
+    hs.loop_starts[loop] = get_be_short(fields + 2);
+    hs.loop_ends[loop] = get_be_short(fields + 4);
+  }
+  return 0;
+}
+
+int ensure_marker_capacity(int count) {
+  HeaderState& hs = header_state();
+  if (count <= hs.marker_capacity) return 0;
+  int* ids = static_cast<int*>(mus_calloc(static_cast<std::size_t>(count), sizeof(int)));
+  int* positions = static_cast<int*>(mus_calloc(static_cast<std::size_t>(count), sizeof(int)));
+  if (ids == nullptr || positions == nullptr) {
+    mus_free(ids);
+    mus_free(positions);
+    mus_report_error(mus_memory_allocation_failed, "can't allocate %d AIFF markers\n  [%s[%d] %s]", count,
+                     MUS_LOC("headers"));
+    return -1;
+  }
+  mus_free(hs.marker_ids);
+  mus_free(hs.marker_positions);
+  hs.marker_ids = ids;
+  hs.marker_positions = positions;
+  hs.marker_capacity = count;
+  return 0;
+}
+
+// MARK: a count, then records of id, position and a padded name. A record
+// the file does not hold ends the table there, so no marker survives from
+// an earlier file.
+int handle_mark(AiffWalk& walk, std::int64_t position, std::int64_t&) {
+  if (!header_bytes_valid(0, 10)) return 0;
+  HeaderState& hs = header_state();
+  int count = get_be_ushort(chunk_bytes() + 8);
+  if (ensure_marker_capacity(count) != 0) return -1;
+  std::int64_t record = position + 10;
+  int read_markers = 0;
+  for (; read_markers < count; ++read_markers) {
+    if (seek_and_read(walk.descriptor, record, 8) < 7) break;
+    const unsigned char* b = chunk_bytes();
+    hs.marker_ids[read_markers] = get_be_short(b);
+    hs.marker_positions[read_markers] = get_be_int(b + 2);
+    int name_bytes = b[6];
+    record += (name_bytes % 2 == 0) ? name_bytes + 8 : name_bytes + 7;
+  }
+  hs.marker_count = read_markers;
+  return 0;
+}
+
+using ChunkHandler = int (*)(AiffWalk& walk, std::int64_t position, std::int64_t& size);
+struct ChunkKind {
+  const char* id;
+  ChunkHandler handle;
+};
+constexpr ChunkKind chunk_kinds[] = {
+    {"COMM", handle_comm}, {"SSND", handle_ssnd}, {"ANNO", handle_text}, {"COMT", handle_comt},
+    {"NAME", handle_text}, {"AUTH", handle_text}, {"APPL", handle_appl}, {"INST", handle_inst},
+    {"MARK", handle_mark},
+};
+
+int handle_chunk(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
+  for (const ChunkKind& kind : chunk_kinds)
+    if (match_four_chars(0, kind.id)) return kind.handle(walk, position, size);
+  return 0;
+}
+
+void reset_for_aiff(int descriptor) {
+  HeaderState& hs = header_state();
+  hs.data_size_field_offset = 0;
+  hs.frames_field_offset = 0;  // no stale offset for the header update to rewrite
+  hs.data_location = 0;        // a FORM without SSND has no data
+  for (int slot = 0; slot < aux_comment_slots; ++slot) hs.aux_comment_start[slot] = hs.aux_comment_end[slot] = 0;
+  hs.srate = 0;
+  hs.chans = 0;
+  hs.data_format = mus_bshort;
+  hs.samples = 0;
+  hs.loop_modes[0] = hs.loop_modes[1] = 0;
+  hs.marker_count = 0;
+  record_true_file_length(descriptor);
+}
+
+int report_confused(std::int64_t position) {
+  mus_report_error(mus_header_read_failed, "AIFF header chunks confused at %d\n  [%s[%d] %s]",
+                   clamp_to_int32(position), MUS_LOC("headers"));
+  return -1;
+}
+
+}  // namespace
+
+int read_aiff_header(int descriptor, int form_offset) {
+  HeaderState& hs = header_state();
+  const unsigned char* b = hs.header_buffer;
+  hs.type_specifier = header_bytes_valid(form_offset + 8, 4) ? get_le_int(b + form_offset + 8) : 0;
+  hs.form_size = header_bytes_valid(form_offset + 4, 4) ? get_be_int(b + form_offset + 4) : 0;
+  reset_for_aiff(descriptor);
+  AiffWalk walk{descriptor, hs.type_specifier == static_cast<int>(tag_word("AIFC"))};
+
+  // The first chunk is read whatever the FORM size says; later ones only
+  // while their position lies inside it (compared as absolute positions).
+  std::int64_t position = std::int64_t{form_offset} + 12;
+  while (true) {
+    if (seek_and_read(descriptor, position, chunk_read_bytes) < 8) return report_confused(position);
+    std::int64_t size = get_be_int(chunk_bytes() + 4);
+    if (size < 0) return report_confused(position);  // would not move the walk forward
+    if (handle_chunk(walk, position, size) != 0) return -1;
+    std::int64_t next = position + size + 8 + (size % 2);
+    if (next >= hs.form_size) break;
+    position = next;
+  }
+
+  std::int64_t data_bytes = walk.data_bytes;
+  if (hs.true_file_length < data_bytes) data_bytes = std::int64_t{hs.true_file_length} - hs.data_location;
+  set_samples_from_data_bytes(data_bytes);
+  return 0;
+}

@@ -1,0 +1,156 @@
+// NIST (SPHERE): a text header of "name -type value" lines after an 8-byte
+// magic and an 8-byte decimal header length, ended by "end_head". The scan
+// reads the header a line at a time and never past the header length, the
+// 1024-byte mark or the end of the file.
+#include <cstring>
+#include <string_view>
+
+#include "headers/headers.h"
+#include "headers/reader_support.h"
+
+namespace {
+
+constexpr int nist_fields_offset = 16;
+constexpr int nist_line_bytes = 80;
+constexpr int nist_scan_limit = 1024;
+constexpr int big_endian_code = 10;
+constexpr int packed_code = 2;  // "shortpack" and its kin: no data format
+
+// A decimal number as the C library's atoi reads it, saturated to 32 bits:
+// leading blanks, an optional sign, digits; 0 when there are none.
+int leading_number(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > 0xFFFFFFFFLL) value = 0xFFFFFFFFLL;  // far past the range; stop growing
+  }
+  return clamp_to_int32(negative ? -value : value);
+}
+
+// The value of a field line: after the type marker ("-i", "-s2") and the
+// blank that follows it. A value that begins with "s" counts as 2.
+int field_value(std::string_view line, std::size_t name_end) {
+  std::size_t marker = line.find('-', name_end);
+  if (marker == std::string_view::npos || marker + 1 >= nist_line_bytes) return 0;
+  std::size_t blank = line.find(' ', marker + 1);
+  if (blank == std::string_view::npos) return 0;
+  std::string_view value = line.substr(blank + 1);
+  if (!value.empty() && value[0] == 's') return packed_code;
+  return leading_number(value);
+}
+
+struct NistFields {
+  int sample_count = 0;
+  int bytes_per_sample = 0;
+  int byte_order = big_endian_code;
+  bool ended = false;
+};
+
+void take_field(std::string_view name, int value, std::int64_t line_end, NistFields& fields) {
+  HeaderState& hs = header_state();
+  if (name == "sample_rate") hs.srate = value;
+  else if (name == "channel_count") hs.chans = value;
+  else if (name == "end_head") {
+    hs.comment_end = clamp_to_int32(line_end - 9);
+    fields.ended = true;
+  } else if (name == "sample_count") fields.sample_count = value;
+  else if (fields.bytes_per_sample == 0 && name == "sample_n_bytes") fields.bytes_per_sample = value;
+  else if (fields.bytes_per_sample == 0 && name == "sample_sig_bits")
+    fields.bytes_per_sample = value >= 0 ? value / 8 : -((-(std::int64_t{value}) + 7) / 8);
+  else if (name == "sample_byte_format") fields.byte_order = value;
+}
+
+int data_format_of(const NistFields& fields) {
+  bool big = fields.byte_order == big_endian_code;
+  switch (fields.bytes_per_sample) {
+    case 1: return mus_mulaw;
+    case 2: return big ? mus_bshort : mus_lshort;
+    case 3: return big ? mus_b24int : mus_l24int;
+    case 4: return big ? mus_bint : mus_lint;
+    default: return mus_byte;
+  }
+}
+
+int report_long_field(int length) {
+  HeaderState& hs = header_state();
+  hs.header_type = mus_raw;
+  hs.data_format = -1;
+  mus_report_error(mus_unsupported_header_type, "invalid NIST header (field length = %d)?\n  [%s[%d] %s]", length,
+                   MUS_LOC("headers"));
+  return -1;
+}
+
+// The header length in bytes 8..15: leading blanks, then digits.
+int header_length_field() {
+  const unsigned char* b = header_state().header_buffer;
+  int end = header_buffer_valid_bytes() < 16 ? header_buffer_valid_bytes() : 16;
+  int i = 8;
+  while (i < end && b[i] == ' ') ++i;
+  std::int64_t value = 0;
+  for (; i < end && b[i] >= '0' && b[i] <= '9'; ++i) value = value * 10 + (b[i] - '0');
+  return clamp_to_int32(value);
+}
+
+// Reads the field lines into `fields`; 0, or -1 after reporting a field name
+// that fills a whole line.
+int scan_nist_fields(int descriptor, NistFields& fields) {
+  HeaderState& hs = header_state();
+  HeaderByteCursor cursor(descriptor, header_buffer_valid_bytes());
+  std::int64_t position = nist_fields_offset;
+  const std::int64_t header_end = hs.data_location;
+  char line[nist_line_bytes];
+  while (position < header_end && position <= nist_scan_limit) {
+    int length = 0;
+    std::int64_t line_end = -1;  // offset of the byte that ended the line
+    bool file_ended = false;
+    while (length < nist_line_bytes && position < header_end) {
+      int byte = cursor.byte_at(position);
+      if (byte < 0) {
+        file_ended = true;
+        break;
+      }
+      if (byte == '\n' || byte == 0) {
+        line_end = position++;
+        break;
+      }
+      line[length++] = static_cast<char>(byte);
+      ++position;
+    }
+    if (line_end < 0) line_end = position;
+    std::string_view text(line, static_cast<std::size_t>(length));
+    std::size_t name_length = text.find(' ');
+    if (name_length == std::string_view::npos) name_length = text.size();
+    if (name_length >= nist_line_bytes) return report_long_field(static_cast<int>(name_length));
+    std::string_view name = text.substr(0, name_length);
+    take_field(name, field_value(text, name_length), line_end, fields);
+    if (fields.ended || file_ended) break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int read_nist_header(int descriptor) {
+  HeaderState& hs = header_state();
+  hs.type_specifier = header_bytes_valid(0, 4) ? get_le_int(hs.header_buffer) : 0;
+  hs.data_location = header_length_field();
+  hs.srate = hs.chans = 0;
+  hs.comment_start = hs.comment_end = nist_fields_offset;
+  NistFields fields;
+  record_true_file_length(descriptor);
+  if (scan_nist_fields(descriptor, fields) != 0) return -1;
+
+  std::int64_t data_bytes = std::int64_t{fields.bytes_per_sample} * fields.sample_count;
+  if (fields.byte_order == packed_code) {
+    hs.format_in_header = packed_code;
+    hs.data_format = -1;
+  } else {
+    hs.data_format = data_format_of(fields);
+  }
+  set_samples_from_data_bytes(data_bytes);
+  return 0;
+}

@@ -1,0 +1,58 @@
+#include "headers/reader_support.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <limits>
+
+#include "headers/headers.h"
+
+std::int32_t clamp_to_int32(std::int64_t value) {
+  constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t high = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value < low ? low : (value > high ? high : value));
+}
+
+std::int32_t truncate_to_int32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(value);
+}
+
+std::int64_t file_length_bytes(int descriptor) {
+  off_t end = lseek(descriptor, 0, SEEK_END);
+  return end < 0 ? 0 : static_cast<std::int64_t>(end);
+}
+
+std::int64_t record_true_file_length(int descriptor) {
+  std::int64_t length = file_length_bytes(descriptor);
+  header_state().true_file_length = clamp_to_int32(length);
+  return length;
+}
+
+void set_samples_from_data_bytes(std::int64_t data_bytes) {
+  std::int64_t samples = mus_bytes_to_samples(header_state().data_format, data_bytes);
+  header_state().samples = samples < 0 ? 0 : clamp_to_int32(samples);
+}
+
+bool header_bytes_valid(int position, int width) {
+  return position >= 0 && width >= 0 && position + width <= header_buffer_valid_bytes();
+}
+
+HeaderByteCursor::HeaderByteCursor(int descriptor, int buffered_bytes)
+    : descriptor_(descriptor), block_bytes_(buffered_bytes < 0 ? 0 : buffered_bytes) {}
+
+int HeaderByteCursor::byte_at(std::int64_t offset) {
+  if (offset < 0) return -1;
+  if (offset < block_start_ || offset >= block_start_ + block_bytes_) {
+    int got = seek_and_read(descriptor_, offset, header_buffer_size);
+    if (got <= 0) {
+      block_bytes_ = 0;
+      return -1;
+    }
+    block_start_ = offset;
+    block_bytes_ = got;
+  }
+  return header_state().header_buffer[offset - block_start_];
+}

@@ -1,0 +1,43 @@
+// Helpers shared by the header type readers: checked 64-bit arithmetic with
+// defined 32-bit results, the file's length, the sample count rule, and a
+// cursor over file bytes for the readers that scan past the first read.
+#pragma once
+
+#include <cstdint>
+
+// The 32-bit value nearest to `value` (HeaderState fields are 32-bit; sizes
+// and offsets are computed in 64 bits and saturated here, never wrapped).
+std::int32_t clamp_to_int32(std::int64_t value);
+// `value` truncated toward zero and saturated to 32 bits; NaN gives 0.
+std::int32_t truncate_to_int32(double value);
+
+// The length of the file in bytes, found by seeking to its end (the position
+// moves); 0 when the descriptor cannot seek.
+std::int64_t file_length_bytes(int descriptor);
+// Sets HeaderState.true_file_length from the file and returns the length.
+std::int64_t record_true_file_length(int descriptor);
+
+// The last step of every reader: `samples` = data_bytes divided by the bytes
+// per sample of the current data_format (-1 counts as one byte), truncated,
+// kept within 0 .. INT32_MAX (a negative count describes no samples).
+void set_samples_from_data_bytes(std::int64_t data_bytes);
+
+// True when `width` bytes at `position` of header_buffer came from the last read.
+bool header_bytes_valid(int position, int width);
+
+// Sequential access to the file's bytes by absolute offset. The first
+// `buffered_bytes` bytes of the file are taken to be in header_buffer already
+// (the dispatcher's first read); the rest are read into header_buffer in
+// blocks of 256 as the scan reaches them. Bytes past the end of the file are
+// never produced.
+class HeaderByteCursor {
+ public:
+  HeaderByteCursor(int descriptor, int buffered_bytes);
+  // The byte at `offset`, or -1 at or past the end of the file.
+  int byte_at(std::int64_t offset);
+
+ private:
+  int descriptor_;
+  std::int64_t block_start_ = 0;
+  int block_bytes_;
+};
