@@ -48,7 +48,9 @@ int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_
 
 // ---- Writing ---------------------------------------------------------------
 // Writes frames start..end inclusive of every channel, converted to the
-// descriptor's data format. 0, or -1 after a report.
+// descriptor's data format. 0, or -1 after a report. end < start writes
+// nothing and answers 0; a missing channel buffer and the requests the reader
+// refuses are refused the same way (code 24).
 int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sample_t** channel_buffers);
 // One operating-system write; a short write is reported (code 26) and gives -1.
 int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count);

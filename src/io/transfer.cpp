@@ -16,8 +16,8 @@ bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_i
 bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
                          long long frames, TransferLayout* layout) {
   if (first_index < 0 || chans < 0) return refuse(entry, direction, first_index, chans, frames);
-  // Every index touched, first_index + frames - 1, must be an int.
-  if (frames > static_cast<long long>(INT_MAX) - first_index + 1) {
+  // The count and every index touched, first_index + frames - 1, must be ints.
+  if (frames > INT_MAX || frames > static_cast<long long>(INT_MAX) - first_index + 1) {
     return refuse(entry, direction, first_index, chans, frames);
   }
   int bytes_per_sample = entry->bytes_per_sample;

@@ -1,0 +1,97 @@
+// mus_file_write_samples and mus_file_write_bytes: internal samples converted
+// into the descriptor's data format, interleaved into frames, and appended
+// chunk by chunk with one checked operating-system write each.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdint>
+#include <cstring>
+
+#include "errors/alloc.h"
+#include "io/io.h"
+#include "io/os_calls.h"
+#include "io/sample_codec.h"
+#include "io/transfer.h"
+
+namespace {
+int write_chunks(int descriptor, const FileDescriptorEntry* entry, const TransferLayout& layout,
+                 unsigned char* buffer, int start, int chans, int frames, mus_sample_t** channel_buffers) {
+  mus_sample_encoder_t encode = mus_sample_encoder(entry->data_format);
+  std::int64_t remaining_bytes = static_cast<std::int64_t>(layout.frame_bytes) * frames;
+  int loc = start;
+  while (remaining_bytes > 0) {
+    int size_bytes = static_cast<int>(remaining_bytes < layout.chunk_bytes ? remaining_bytes : layout.chunk_bytes);
+    remaining_bytes -= size_bytes;
+    int chunk_frames = size_bytes / layout.frame_bytes;
+    // Without a conversion for the code the chunk goes out as the zeros the
+    // buffer was allocated with.
+    if (encode != nullptr) {
+      for (int i = 0; i < chans; ++i) {
+        encode(channel_buffers[i] + loc, chunk_frames, buffer + static_cast<std::size_t>(i) * layout.bytes_per_sample,
+               static_cast<std::size_t>(layout.frame_bytes));
+      }
+    }
+    loc += chunk_frames;
+    if (mus_file_write_bytes(descriptor, buffer, size_bytes) == -1) return -1;
+  }
+  return 0;
+}
+
+bool all_channels_present(int chans, mus_sample_t** channel_buffers) {
+  if (channel_buffers == nullptr) return false;
+  for (int i = 0; i < chans; ++i) {
+    if (channel_buffers[i] == nullptr) return false;
+  }
+  return true;
+}
+}  // namespace
+
+int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sample_t** channel_buffers) {
+  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
+  if (entry == nullptr) {
+    mus_report_error(mus_file_descriptors_not_initialized, "no file descriptors!\n  [%s[%d] %s]", MUS_LOC("io"));
+    return -1;
+  }
+  if (entry->data_format == mus_unknown) {
+    mus_report_error(mus_file_closed, "attempt to write closed file %s\n  [%s[%d] %s]",
+                     entry->name != nullptr ? entry->name : "", MUS_LOC("io"));
+    return -1;
+  }
+  // 64 bits: end - start + 1 overflows int for the widest ranges.
+  long long frames = static_cast<long long>(end) - start + 1;
+  if (frames <= 0) return 0;
+  TransferLayout layout;
+  if (!mus_transfer_layout(entry, "write", start, chans, frames, &layout)) return -1;
+  if (chans == 0) return 0;
+  if (!all_channels_present(chans, channel_buffers)) {
+    mus_report_error(mus_not_a_sound_file, "missing channel buffer writing %s\n  [%s[%d] %s]",
+                     entry->name != nullptr ? entry->name : "", MUS_LOC("io"));
+    return -1;
+  }
+
+  unsigned char* buffer = mus_allocate_io_buffer();
+  if (buffer == nullptr) return -1;
+  int result = write_chunks(descriptor, entry, layout, buffer, start, chans, static_cast<int>(frames), channel_buffers);
+  mus_free(buffer);
+  return result;
+}
+
+int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count) {
+  ssize_t written = -1;
+  int error = EINVAL;
+  if (count >= 0) {
+    errno = 0;
+    written = mus_os_write(descriptor, bytes, static_cast<std::size_t>(count));
+    error = errno;
+    if (written == count) return 0;
+  }
+  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
+  const char* name = entry != nullptr && entry->name != nullptr ? entry->name : "";
+  const char* reason = std::strerror(error);
+  mus_report_error(mus_write_error,
+                   "IO write error (%s %s): %d of %d bytes written for %d (%" PRIuPTR " %d %d %d)\n\n  [%s[%d] %s]",
+                   name, reason, written < 0 ? -1 : static_cast<int>(written), count, descriptor,
+                   reinterpret_cast<std::uintptr_t>(bytes), entry != nullptr ? entry->bytes_per_sample : 0,
+                   entry != nullptr ? entry->data_format : 0, entry != nullptr ? entry->data_location : 0,
+                   MUS_LOC("io"));
+  return -1;
+}
