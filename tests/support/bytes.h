@@ -59,6 +59,17 @@ class Bytes {
     for (int i = 0; i < 4; ++i) data_[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
     return *this;
   }
+  Bytes& put_u8(std::size_t offset, std::uint8_t v) {
+    pad_to(offset + 1);
+    data_[offset] = v;
+    return *this;
+  }
+  Bytes& put_be16(std::size_t offset, std::uint32_t v) {
+    return put_u8(offset, static_cast<std::uint8_t>(v >> 8)).put_u8(offset + 1, static_cast<std::uint8_t>(v));
+  }
+  Bytes& put_le16(std::size_t offset, std::uint32_t v) {
+    return put_u8(offset, static_cast<std::uint8_t>(v)).put_u8(offset + 1, static_cast<std::uint8_t>(v >> 8));
+  }
   Bytes& put_text(std::size_t offset, const std::string& s) {
     pad_to(offset + s.size());
     for (std::size_t i = 0; i < s.size(); ++i) data_[offset + i] = static_cast<std::uint8_t>(s[i]);
