@@ -4,38 +4,26 @@
 
 #include "headers/headers.h"
 
-FileBytes::FileBytes(int descriptor, int buffered_bytes)
-    : descriptor_(descriptor), block_bytes_(buffered_bytes < 0 ? 0 : buffered_bytes) {}
+FileBytes::FileBytes(int descriptor, int buffered_bytes) : cursor_(descriptor, buffered_bytes) {}
 
 FileBytes::FileBytes(int descriptor) : FileBytes(descriptor, header_buffer_valid_bytes()) {}
 
-bool FileBytes::load(std::int64_t offset, int count) {
-  if (offset < 0 || count < 0 || count > header_buffer_size) return false;
-  if (offset >= block_start_ && offset + count <= block_start_ + block_bytes_) return true;
-  int got = seek_and_read(descriptor_, offset, header_buffer_size);
-  block_start_ = offset;
-  block_bytes_ = got < 0 ? 0 : got;
-  return count <= block_bytes_;
+bool FileBytes::has(std::int64_t offset, int count) {
+  return count <= 0 || cursor_.byte_at(offset + count - 1) >= 0;
 }
-
-const unsigned char* FileBytes::at(std::int64_t offset) const {
-  return header_state().header_buffer + (offset - block_start_);
-}
-
-bool FileBytes::has(std::int64_t offset, int count) { return load(offset, count); }
 
 bool FileBytes::matches(std::int64_t offset, const char* tag) {
-  int count = static_cast<int>(std::strlen(tag));
-  return load(offset, count) && std::memcmp(at(offset), tag, static_cast<std::size_t>(count)) == 0;
+  for (std::size_t i = 0; tag[i] != '\0'; ++i)
+    if (cursor_.byte_at(offset + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(tag[i])) return false;
+  return true;
 }
 
 std::optional<std::uint64_t> FileBytes::unsigned_value(std::int64_t offset, int width, ByteOrder order) {
-  if (!load(offset, width)) return std::nullopt;
-  const unsigned char* p = at(offset);
   std::uint64_t value = 0;
   for (int i = 0; i < width; ++i) {
-    int index = order == ByteOrder::big ? i : width - 1 - i;
-    value = (value << 8) | p[index];
+    int byte = cursor_.byte_at(offset + (order == ByteOrder::big ? i : width - 1 - i));
+    if (byte < 0) return std::nullopt;
+    value = (value << 8) | static_cast<std::uint64_t>(byte);
   }
   return value;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "headers/reader_support.h"
+
 enum class ByteOrder { big, little };
 
 class FileBytes {
@@ -24,18 +26,13 @@ class FileBytes {
   std::optional<std::int32_t> s32(std::int64_t offset, ByteOrder order);
   std::optional<double> f32(std::int64_t offset, ByteOrder order);
   std::optional<double> f64(std::int64_t offset, ByteOrder order);
-  // True when the file has all `count` bytes from `offset` (count <= 256).
+  // True when the file has all `count` bytes from `offset`.
   bool has(std::int64_t offset, int count);
   // The bytes at offset .. offset+count-1 equal `tag` (count = its length).
   bool matches(std::int64_t offset, const char* tag);
 
  private:
-  // Makes offset .. offset+count-1 lie in header_buffer; false past the end.
-  bool load(std::int64_t offset, int count);
-  const unsigned char* at(std::int64_t offset) const;
   std::optional<std::uint64_t> unsigned_value(std::int64_t offset, int width, ByteOrder order);
 
-  int descriptor_;
-  std::int64_t block_start_ = 0;
-  int block_bytes_;
+  HeaderByteCursor cursor_;
 };

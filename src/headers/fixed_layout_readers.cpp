@@ -4,10 +4,9 @@
 #include <optional>
 
 #include "headers/headers.h"
-#include "headers/interim_reader_support.h"
+#include "headers/reader_support.h"
 #include "headers/other_readers.h"
 
-using interim::clamp_to_int32;
 
 namespace {
 
@@ -85,7 +84,7 @@ constexpr FixedLayout quicktime_layout{.data_location = constant(12), .data_form
 int read_fixed_layout(int descriptor, const FixedLayout& layout) {
   HeaderState& st = header_state();
   FileBytes bytes(descriptor);
-  FixedLayoutRead read{bytes, interim::record_true_file_length(descriptor), 0, false};
+  FixedLayoutRead read{bytes, record_true_file_length(descriptor), 0, false};
   st.data_location = clamp_to_int32(field_value(bytes, layout.data_location).value_or(0));
   st.data_format = layout.data_format;
   st.chans = clamp_to_int32(field_value(bytes, layout.chans).value_or(1));
@@ -100,7 +99,7 @@ int read_fixed_layout(int descriptor, const FixedLayout& layout) {
     st.comment_end = layout.comment_last;
   }
   if (layout.rule != nullptr && layout.rule(read) != 0) return -1;
-  if (!read.samples_stated) interim::set_samples_from_data_bytes(read.data_bytes);
+  if (!read.samples_stated) set_samples_from_data_bytes(read.data_bytes);
   return 0;
 }
 

@@ -6,10 +6,8 @@
 
 #include "headers/fixed_layout.h"
 #include "headers/headers.h"
-#include "headers/interim_reader_support.h"
+#include "headers/reader_support.h"
 
-using interim::clamp_to_int32;
-using interim::truncate_to_int32;
 
 namespace {
 

@@ -7,10 +7,9 @@
 
 #include "headers/file_bytes.h"
 #include "headers/headers.h"
-#include "headers/interim_reader_support.h"
+#include "headers/reader_support.h"
 #include "headers/other_readers.h"
 
-using interim::clamp_to_int32;
 
 namespace {
 
@@ -142,7 +141,7 @@ int read_form_family(int descriptor, const FormFamilyType& type, int default_for
   st.chans = default_chans;
   st.srate = 0;
   st.data_location = 0;
-  interim::record_true_file_length(descriptor);
+  record_true_file_length(descriptor);
 
   FormChunk chunk{bytes, 12, 0, 0, false};
   while (true) {
@@ -158,7 +157,7 @@ int read_form_family(int descriptor, const FormFamilyType& type, int default_for
     if (type.handle(chunk)) break;
     chunk.position += chunk.size_bytes + 8 + (chunk.size_bytes & 1);
   }
-  if (!chunk.samples_stated) interim::set_samples_from_data_bytes(chunk.data_bytes);
+  if (!chunk.samples_stated) set_samples_from_data_bytes(chunk.data_bytes);
   return 0;
 }
 

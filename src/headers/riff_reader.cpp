@@ -4,9 +4,8 @@
 
 #include "headers/file_bytes.h"
 #include "headers/headers.h"
-#include "headers/interim_reader_support.h"
+#include "headers/reader_support.h"
 
-using interim::clamp_to_int32;
 
 namespace {
 
@@ -95,7 +94,7 @@ int read_riff_header(int descriptor) {
   if (auto form_type = bytes.s32(8, ByteOrder::little)) st.type_specifier = *form_type;
   if (auto form_size = bytes.s32(4, order)) st.form_size = *form_size;
   reset_riff_fields();
-  std::int64_t file_bytes = interim::record_true_file_length(descriptor);
+  std::int64_t file_bytes = record_true_file_length(descriptor);
 
   RiffWalk walk{bytes, order, 12, 0, 0};
   while (walk.position < file_bytes) {
@@ -113,7 +112,7 @@ int read_riff_header(int descriptor) {
 
   std::int64_t data_bytes = walk.data_bytes;
   if (file_bytes < data_bytes) data_bytes = file_bytes - st.data_location;
-  interim::set_samples_from_data_bytes(data_bytes);
+  set_samples_from_data_bytes(data_bytes);
   return 0;
 }
 

@@ -1,13 +1,9 @@
-// Reading a byte fixture of one of the further header types the way the
-// dispatcher hands it over: the first 32 bytes in header_buffer (its first
-// twenty tests), or the first 256 (the later ones), then the type's reader.
+// Reading byte fixtures of the further header types through the dispatcher,
+// so that recognition and the type's reader are covered together.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <functional>
 #include <string>
 
 #include "headers/headers.h"
@@ -15,11 +11,6 @@
 #include "support/bytes.h"
 
 namespace other_formats {
-
-using Reader = std::function<int(int)>;
-
-inline constexpr int first_read_bytes = 32;
-inline constexpr int second_read_bytes = 256;
 
 // The facts every reader sets.
 struct Facts {
@@ -30,18 +21,11 @@ struct Facts {
   int samples;
 };
 
-inline int read_with(const std::string& path, int buffered_bytes, int header_type, const Reader& reader) {
+// Reads the file through the dispatcher and checks that it recognised the type.
+inline int read_as(const std::string& path, int header_type) {
   EXPECT_EQ(initialize_header_state(), 0);
-  int fd = open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0) << path;
-  if (fd < 0) return -2;
-  header_state().header_type = header_type;
-  header_state().data_format = -1;
-  header_state().samples = 0;
-  header_state().comment_start = header_state().comment_end = 0;
-  seek_and_read(fd, 0, buffered_bytes);
-  int result = reader(fd);
-  close(fd);
+  int result = read_header_from_path(path.c_str());
+  EXPECT_EQ(mus_header_type(), header_type) << path;
   return result;
 }
 

@@ -33,7 +33,7 @@ Bytes wave(Order order, int tag, int chans, int bits, std::uint32_t data_size, s
 }
 
 int read_riff(const std::string& path) {
-  return other_formats::read_with(path, other_formats::first_read_bytes, mus_riff, read_riff_header);
+  return other_formats::read_as(path, mus_riff);
 }
 
 TEST(RiffReader, StandardWaveGivesItsOffsetsAndFields) {
