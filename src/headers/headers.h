@@ -83,6 +83,9 @@ const char* format_in_header_name(int format_word, int header_type);
 std::int64_t mus_header_max_data_bytes(int header_type);
 
 // ---- Header update on close -------------------------------------------------
+// 0, or -1 after a report: a header that cannot be read again (or whose
+// fields cannot hold data_size) is left as it is, and failed seeks and writes
+// are not answered as success.
 int update_header(int descriptor, int header_type, int data_size);
 int update_next_header(int descriptor, int data_size);
 int update_aiff_header(int descriptor, int data_size);

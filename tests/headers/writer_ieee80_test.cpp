@@ -61,3 +61,16 @@ TEST(WriterIeee80, FractionsAndSubnormalsKeepEveryBit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WriterIeee80, RoundTripThroughTheReader) {
+  const double values[] = {0,    1, 8000, 11025, 22050, 44100, 48000, 96000, 2147483647, 22254.545454545454,
+                           -0.25};
+  for (double value : values) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(ieee_80_to_double(extended(value).data()), value);
+  }
+}
+
+}  // namespace

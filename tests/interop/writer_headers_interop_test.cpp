@@ -146,6 +146,43 @@ TEST(WriterHeadersInterop, LibsndfileReadsWhatItSupports) {
     }
   }
 }
+
+// A file finished by the header update: written with a header for no data,
+// 100 frames appended, the sizes rewritten. libsndfile must find the frames
+// from the header itself: each file carries 64 trailing bytes that are no
+// samples, so a reader that went by the file's length would count more.
+// libsndfile takes a NIST file's frames from its length whatever
+// sample_count says, so the NIST files get no trailing bytes.
+TEST(WriterHeadersInterop, LibsndfileReadsUpdatedHeaders) {
+  ASSERT_EQ(initialize_header_state(), 0);
+  fixture::TempDir dir;
+  const Combination updated[] = {
+      {mus_aifc, mus_bshort, s16, true}, {mus_aifc, mus_l24int, s24, true}, {mus_next, mus_mulaw, ulaw, true},
+      {mus_nist, mus_lshort, s16, true}, {mus_nist, mus_bshort, s16, true},
+  };
+  for (const Combination& c : updated) {
+    for (int chans : {1, 2}) {
+      SCOPED_TRACE(trace(c, chans));
+      std::string path = dir.file("updated" + extension(c.headerType));
+      ASSERT_EQ(write_header_to_path(path.c_str(), c.headerType, rate, chans, 0, 0, c.dataFormat), 0);
+      int data_bytes = static_cast<int>(mus_samples_to_bytes(c.dataFormat, frames * chans));
+      std::size_t trailing_bytes = c.headerType == mus_nist ? 0 : 64;
+      std::vector<unsigned char> data(static_cast<std::size_t>(data_bytes) + trailing_bytes, 0);
+      int descriptor = mus_file_reopen_write(path.c_str());
+      ASSERT_GE(descriptor, 0);
+      ASSERT_EQ(write(descriptor, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+      EXPECT_EQ(update_header(descriptor, c.headerType, data_bytes), 0);
+      close(descriptor);
+      SF_INFO info{};
+      SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+      ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+      EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, c.sndfileSubtype);
+      EXPECT_EQ(info.channels, chans);
+      EXPECT_EQ(info.frames, frames);
+      sf_close(file);
+    }
+  }
+}
 #endif
 
 TEST(WriterHeadersInterop, SoxReadsWhatItSupports) {

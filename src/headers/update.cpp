@@ -1,0 +1,132 @@
+// Rewriting the size fields of a finished file's header in place. The
+// chunked AIFC header and the NIST text are read again first, so that the
+// fields are found wherever they lie; nothing is written when that read does
+// not give a header whose fields can be trusted.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "headers/headers.h"
+#include "headers/writers_staging.h"
+
+namespace {
+constexpr int first_read_bytes = 32;
+
+int report_update_failure(int descriptor, const char* what, int error_number) {
+  mus_report_error(mus_write_error, "can't update header of file %d: %s: %s\n  [%s[%d] %s]", descriptor, what,
+                   std::strerror(error_number), MUS_LOC("headers"));
+  return -1;
+}
+
+int report_untrusted_header(const char* kind, int descriptor, const char* why) {
+  mus_report_error(mus_header_read_failed,
+                   "can't update %s header of file %d: %s; nothing written\n  [%s[%d] %s]", kind, descriptor,
+                   why, MUS_LOC("headers"));
+  return -1;
+}
+
+bool seek_to(int descriptor, std::int64_t offset) {
+  return lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+int seek_for_update(int descriptor, std::int64_t offset) {
+  if (seek_to(descriptor, offset)) return 0;
+  return report_update_failure(descriptor, "seek failed", errno);
+}
+
+// One 32-bit big-endian field at an absolute offset.
+int write_be_field(int descriptor, std::int64_t offset, std::uint32_t value) {
+  unsigned char bytes[4];
+  put_be_int(bytes, value);
+  if (seek_for_update(descriptor, offset) != 0) return -1;
+  ssize_t written = write(descriptor, bytes, sizeof bytes);
+  if (written == static_cast<ssize_t>(sizeof bytes)) return 0;
+  return report_update_failure(descriptor, "write failed", written < 0 ? errno : ENOSPC);
+}
+
+// The first 32 bytes of the file into header_buffer, as the type readers
+// expect them; the descriptor is left just after them.
+bool read_first_bytes(int descriptor) {
+  if (initialize_header_state() != 0) return false;
+  return seek_and_read(descriptor, 0, first_read_bytes) >= 12;
+}
+}  // namespace
+
+int update_header(int descriptor, int header_type, int data_size) {
+  if (data_size < 0) return report_update_failure(descriptor, "negative data size", EINVAL);
+  // Writes on an append-only descriptor land at the end whatever the seek
+  // said: the fields would be appended to the samples instead.
+  int flags = fcntl(descriptor, F_GETFL);
+  if (flags < 0) return report_update_failure(descriptor, "not an open file", errno);
+  if ((flags & O_APPEND) != 0) return report_update_failure(descriptor, "opened for appending only", EINVAL);
+  if (seek_for_update(descriptor, 0) != 0) return -1;
+  switch (header_type) {
+    case mus_next:
+      return update_next_header(descriptor, data_size);
+    case mus_aifc:
+      return update_aiff_header(descriptor, data_size);
+    case mus_nist:
+      return update_nist_header(descriptor, data_size);
+    default:
+      return 0;  // IRCAM has no size field; no other type is written
+  }
+}
+
+int update_next_header(int descriptor, int data_size) {
+  // The data location at offset 4 stays.
+  return write_be_field(descriptor, 8, static_cast<std::uint32_t>(data_size));
+}
+
+int update_aiff_header(int descriptor, int data_size) {
+  const char* kind = "AIFC";
+  if (!read_first_bytes(descriptor) || !match_four_chars(0, "FORM") ||
+      !(match_four_chars(8, "AIFC") || match_four_chars(8, "AIFF")))
+    return report_untrusted_header(kind, descriptor, "no FORM container at its start");
+  HeaderState& state = header_state();
+  // Offsets that the read below does not find must not survive from an
+  // earlier file.
+  state.frames_field_offset = 0;
+  state.data_size_field_offset = 0;
+  if (read_aiff_header(descriptor, 0) != 0)
+    return report_untrusted_header(kind, descriptor, "reading it again failed");
+  if (state.chans <= 0) return report_untrusted_header(kind, descriptor, "no channels");
+  if (state.frames_field_offset <= 0 || state.data_size_field_offset <= 0)
+    return report_untrusted_header(kind, descriptor, "no COMM or SSND chunk");
+  if (state.data_format < mus_first_data_format)
+    return report_untrusted_header(kind, descriptor, "its sample format has no data format");
+
+  // The FORM size grows by the data added since the header was written.
+  std::int64_t old_bytes = mus_samples_to_bytes(state.data_format, state.samples);
+  std::int64_t form_bytes = std::int64_t{state.form_size} + data_size - old_bytes;
+  std::int64_t frame_bytes = std::int64_t{mus_data_format_bytes_per_sample(state.data_format)} * state.chans;
+  std::int64_t ssnd_bytes = std::int64_t{data_size} + 8;
+  if (form_bytes < 0 || form_bytes > INT32_MAX || ssnd_bytes > INT32_MAX)
+    return report_untrusted_header(kind, descriptor, "the data size does not fit its size fields");
+
+  if (write_be_field(descriptor, 4, static_cast<std::uint32_t>(form_bytes)) != 0) return -1;
+  if (write_be_field(descriptor, state.frames_field_offset,
+                     static_cast<std::uint32_t>(data_size / frame_bytes)) != 0)
+    return -1;
+  return write_be_field(descriptor, state.data_size_field_offset, static_cast<std::uint32_t>(ssnd_bytes));
+}
+
+int update_nist_header(int descriptor, int data_size) {
+  const char* kind = "NIST";
+  if (!read_first_bytes(descriptor) || !match_four_chars(0, "NIST"))
+    return report_untrusted_header(kind, descriptor, "no NIST text at its start");
+  if (read_nist_header(descriptor) != 0)
+    return report_untrusted_header(kind, descriptor, "reading it again failed");
+  const HeaderState& state = header_state();
+  if (state.chans <= 0) return report_untrusted_header(kind, descriptor, "no channels");
+  // The header is written anew at 1024 bytes: a header of another length, or
+  // one whose samples have no data format, would be misdescribed.
+  if (state.data_location != written_header_bytes(mus_nist))
+    return report_untrusted_header(kind, descriptor, "its length is not 1024 bytes");
+  if (state.data_format < mus_first_data_format)
+    return report_untrusted_header(kind, descriptor, "its sample format has no data format");
+  if (seek_for_update(descriptor, 0) != 0) return -1;
+  return write_nist_header(descriptor, state.srate, state.chans, data_size, state.data_format);
+}

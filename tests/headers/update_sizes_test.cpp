@@ -1,0 +1,199 @@
+// The header update on close: size fields rewritten in place for the data
+// now in the file, and nothing written when the header cannot be trusted.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "headers/headers.h"
+#include "support/bytes.h"
+#include "support/reports.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// A header as the writer makes it for `samples` samples.
+std::vector<std::uint8_t> new_header(int header_type, int chans, int data_format, int samples) {
+  fixture::TempDir dir;
+  std::string path = dir.file("reference");
+  EXPECT_EQ(write_header_to_path(path.c_str(), header_type, 44100, chans, 0, samples, data_format), 0);
+  return fixture::read_file(path);
+}
+
+// Opens the file read-write, as the sound-file layer hands it over, and runs
+// the update.
+int update_file(const std::string& path, int header_type, int data_bytes, int flags = O_RDWR) {
+  int descriptor = open(path.c_str(), flags);
+  EXPECT_GE(descriptor, 0);
+  int result = update_header(descriptor, header_type, data_bytes);
+  close(descriptor);
+  return result;
+}
+
+std::vector<std::uint8_t> head(const std::vector<std::uint8_t>& bytes, std::size_t count) {
+  return std::vector<std::uint8_t>(bytes.begin(),
+                                   bytes.begin() + static_cast<long>(std::min(count, bytes.size())));
+}
+
+class UpdateSizes : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(initialize_header_state(), 0); }
+
+  // A new file of the type with `data_bytes` of samples after its header.
+  std::string new_file(int header_type, int chans, int data_format, std::size_t data_bytes) {
+    std::string path = dir_.file("out" + std::to_string(count_++));
+    std::vector<std::uint8_t> bytes = new_header(header_type, chans, data_format, 0);
+    bytes.insert(bytes.end(), data_bytes, 0x5A);
+    fixture::write_file(path, bytes);
+    return path;
+  }
+
+  fixture::TempDir dir_;
+  int count_ = 0;
+};
+
+TEST_F(UpdateSizes, AifcAfter400BytesOfStereoShorts) {
+  std::string path = new_file(mus_aifc, 2, mus_bshort, 400);
+  EXPECT_EQ(update_file(path, mus_aifc, 400), 0);
+  std::vector<std::uint8_t> bytes = fixture::read_file(path);
+  ASSERT_EQ(bytes.size(), 514u);
+  EXPECT_EQ(get_be_int(bytes.data() + 4), 506);
+  EXPECT_EQ(get_be_int(bytes.data() + 34), 100);
+  EXPECT_EQ(get_be_int(bytes.data() + 102), 408);
+}
+
+TEST_F(UpdateSizes, ResultIsTheHeaderWrittenForThatDataSize) {
+  struct Case {
+    int headerType;
+    int chans;
+    int dataFormat;
+    int dataBytes;
+  };
+  const Case cases[] = {
+      {mus_aifc, 2, mus_bshort, 400},  {mus_aifc, 1, mus_bdouble, 8000}, {mus_aifc, 2, mus_l24int, 600},
+      {mus_aifc, 1, mus_mulaw, 0},     {mus_next, 1, mus_mulaw, 8000},   {mus_next, 2, mus_bfloat, 0},
+      {mus_nist, 2, mus_lshort, 400},  {mus_nist, 1, mus_bint, 4000},    {mus_nist, 3, mus_mulaw, 3},
+      {mus_ircam, 2, mus_bshort, 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.headerType) + "/" + std::to_string(c.dataFormat));
+    std::string path = new_file(c.headerType, c.chans, c.dataFormat, static_cast<std::size_t>(c.dataBytes));
+    EXPECT_EQ(update_file(path, c.headerType, c.dataBytes), 0);
+    std::vector<std::uint8_t> expected = new_header(
+        c.headerType, c.chans, c.dataFormat, c.dataBytes / mus_data_format_bytes_per_sample(c.dataFormat));
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    EXPECT_EQ(head(bytes, expected.size()), expected);
+    EXPECT_EQ(bytes.size(), expected.size() + static_cast<std::size_t>(c.dataBytes));
+  }
+}
+
+TEST_F(UpdateSizes, NistSampleCountCountsAllChannels) {
+  std::string path = new_file(mus_nist, 2, mus_lshort, 400);
+  EXPECT_EQ(update_file(path, mus_nist, 400), 0);
+  std::vector<std::uint8_t> bytes = fixture::read_file(path);
+  std::string text(bytes.begin(), bytes.begin() + 1024);
+  EXPECT_NE(text.find("\nsample_count -i 200\n"), std::string::npos);
+  EXPECT_NE(text.find("\nchannel_count -i 2\n"), std::string::npos);
+  EXPECT_NE(text.find("\nsample_byte_format -s2 01\n"), std::string::npos);
+}
+
+TEST_F(UpdateSizes, SunAfterNoDataAndIrcamStayUnchanged) {
+  for (int headerType : {mus_next, mus_ircam}) {
+    std::string path = new_file(headerType, 1, mus_bshort, headerType == mus_next ? 0 : 200);
+    std::vector<std::uint8_t> before = fixture::read_file(path);
+    EXPECT_EQ(update_file(path, headerType, headerType == mus_next ? 0 : 200), 0);
+    EXPECT_EQ(fixture::read_file(path), before);
+  }
+}
+
+TEST_F(UpdateSizes, AifcFieldsAreFoundWhereverTheChunksLie) {
+  // A header the writer did not make: an ANNO chunk before COMM, no MARK or
+  // INST, COMM with an empty compression name, 4 frames claimed already.
+  Bytes comm;
+  comm.be16(1).be32(4).be16(16).append(Bytes{0x40, 0x0E, 0xAC, 0x44}.zeros(6)).text("NONE").u8(0).u8(0);
+  Bytes chunks = fixture::chunk("FVER", Bytes{}.be32(0xA2805140));
+  chunks.append(fixture::chunk("ANNO", Bytes{}.text("made elsewhere")));
+  chunks.append(fixture::chunk("COMM", comm));
+  std::size_t ssnd_offset = 12 + chunks.size();
+  chunks.append(fixture::chunk("SSND", Bytes{}.be32(0).be32(0).fill(8, 0x11), fixture::Order::big, 16));
+  Bytes file = fixture::container("FORM", "AIFC", chunks);
+  std::size_t comm_offset = ssnd_offset - (8 + comm.size());
+  file.fill(92, 0x22);  // 100 bytes of samples in all
+  std::string path = dir_.write("elsewhere", file);
+
+  EXPECT_EQ(update_file(path, mus_aifc, 100), 0);
+  std::vector<std::uint8_t> bytes = fixture::read_file(path);
+  EXPECT_EQ(get_be_uint(bytes.data() + 4), 4 + chunks.size() + 92);
+  EXPECT_EQ(get_be_uint(bytes.data() + comm_offset + 10), 50u);
+  EXPECT_EQ(get_be_uint(bytes.data() + ssnd_offset + 4), 108u);
+}
+
+TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
+  struct Case {
+    const char* what;
+    int headerType;
+    int dataFormat;
+    std::size_t offset;  // where the header is damaged after it was written
+    Bytes damage;
+  };
+  const Case cases[] = {
+      {"FORM id gone", mus_aifc, mus_bshort, 0, Bytes{}.text("MROF")},
+      {"COMM id gone: no channels", mus_aifc, mus_bshort, 24, Bytes{}.text("XXXX")},
+      {"SSND id gone", mus_aifc, mus_bshort, 98, Bytes{}.text("XXXX")},
+      {"INST size beyond the FORM: no SSND", mus_aifc, mus_bshort, 74, Bytes{}.be32(0x00100000)},
+      {"FORM size beyond the file: chunks confused", mus_aifc, mus_bshort, 4, Bytes{}.be32(0x7FFFFFF0)},
+      {"no channels in COMM", mus_aifc, mus_bshort, 32, Bytes{}.be16(0)},
+      {"unknown compression", mus_aifc, mus_bshort, 50, Bytes{}.text("ima5")},
+      {"NIST magic gone", mus_nist, mus_lshort, 0, Bytes{}.text("TSIN")},
+      {"NIST field name of 80 characters", mus_nist, mus_lshort, 16, Bytes{}.fill(90, 'a')},
+      {"NIST header of another length", mus_nist, mus_lshort, 8, Bytes{}.text("   2048")},
+      {"NIST without channels", mus_nist, mus_lshort, 30, Bytes{}.text("0")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = new_file(c.headerType, 2, c.dataFormat, 400);
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    for (std::size_t i = 0; i < c.damage.size(); ++i) bytes[c.offset + i] = c.damage[i];
+    fixture::write_file(path, bytes);
+    // Offsets left from another file must not be used either.
+    header_state().frames_field_offset = 34;
+    header_state().data_size_field_offset = 102;
+    fixture::ReportCapture reports;
+    EXPECT_EQ(update_file(path, c.headerType, 400), -1);
+    EXPECT_EQ(fixture::read_file(path), bytes);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.last_code(), mus_header_read_failed);
+    EXPECT_NE(reports.last_text().find("nothing written"), std::string::npos) << reports.last_text();
+  }
+}
+
+TEST_F(UpdateSizes, DataSizeBeyondTheSizeFieldsIsRefused) {
+  std::string path = new_file(mus_aifc, 2, mus_bshort, 0);
+  std::vector<std::uint8_t> before = fixture::read_file(path);
+  fixture::ReportCapture reports;
+  EXPECT_EQ(update_file(path, mus_aifc, 0x7FFFFFFF), -1);
+  EXPECT_EQ(update_file(path, mus_aifc, -4), -1);
+  std::string nist = new_file(mus_nist, 2, mus_bshort, 0);
+  std::vector<std::uint8_t> nist_before = fixture::read_file(nist);
+  EXPECT_EQ(update_file(nist, mus_nist, 0x7FFFFFFF), -1);
+  EXPECT_EQ(fixture::read_file(path), before);
+  EXPECT_EQ(fixture::read_file(nist), nist_before);
+}
+
+TEST_F(UpdateSizes, FailedWriteIsReported) {
+  std::string path = new_file(mus_next, 1, mus_bshort, 10);
+  fixture::ReportCapture reports;
+  EXPECT_EQ(update_file(path, mus_next, 10, O_RDONLY), -1);
+  EXPECT_EQ(reports.last_code(), mus_write_error);
+  EXPECT_EQ(update_file(path, mus_aifc, 10, O_WRONLY), -1);  // cannot be read again
+  std::vector<std::uint8_t> before = fixture::read_file(path);
+  EXPECT_EQ(update_file(path, mus_next, 10, O_RDWR | O_APPEND), -1);
+  EXPECT_EQ(fixture::read_file(path), before);
+  EXPECT_EQ(update_header(-1, mus_next, 10), -1);
+}
+
+}  // namespace
