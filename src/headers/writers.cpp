@@ -33,9 +33,8 @@ int write_header_to_descriptor(int descriptor, int header_type, int srate, int c
   std::int64_t data_bytes = mus_samples_to_bytes(data_format, samples);
   std::int64_t header_bytes = written_header_bytes(header_type);
   if (header_bytes < 0) {
-    mus_report_error(mus_unsupported_header_type,
-                     "can't write header type %d: no writer for it\n  [%s[%d] %s]", header_type,
-                     MUS_LOC("headers"));
+    mus_report_error(mus_unsupported_header_type, "can't write %s header: no writer for it\n  [%s[%d] %s]",
+                     mus_header_type_name(header_type), MUS_LOC("headers"));
     return -1;
   }
   // Checked in 64 bits before it is narrowed for the writers.

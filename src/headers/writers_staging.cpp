@@ -13,6 +13,11 @@
 
 HeaderStager::HeaderStager(int descriptor) : descriptor_(descriptor), buffer_(nullptr) {
   if (initialize_header_state() == 0) buffer_ = header_state().header_buffer;
+  // The state's allocation is tried once only; a writer after a failed one
+  // still says why it writes nothing.
+  if (buffer_ == nullptr)
+    mus_report_error(mus_memory_allocation_failed, "no header buffer to write a header in\n  [%s[%d] %s]",
+                     MUS_LOC("headers"));
   // The buffer no longer holds bytes read from a file.
   set_header_buffer_valid_bytes(0);
 }
@@ -104,9 +109,9 @@ bool check_header_data_bytes(int header_type, std::int64_t header_bytes, std::in
   std::int64_t limit = largest_length - header_bytes;
   if (data_bytes >= 0 && data_bytes <= limit) return true;
   mus_report_error(mus_write_error,
-                   "can't write header type %d: %lld bytes of data do not fit its size fields (at most "
+                   "can't write %s header: %lld bytes of data do not fit its size fields (at most "
                    "%lld)\n  [%s[%d] %s]",
-                   header_type, static_cast<long long>(data_bytes),
+                   mus_header_type_name(header_type), static_cast<long long>(data_bytes),
                    static_cast<long long>(limit < 0 ? 0 : limit), MUS_LOC("headers"));
   return false;
 }

@@ -76,7 +76,7 @@ TEST(WriterRefusals, DataSizeBeyondThe32BitFieldsIsNeverWrapped) {
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0x7FFFFFFF, mus_bshort), -1);
   EXPECT_EQ(reports.last_code(), mus_write_error);
   EXPECT_TRUE(
-      starts_with(reports.last_text(), "can't write header type 1: 4294967294 bytes of data do not fit"))
+      starts_with(reports.last_text(), "can't write AIFC header: 4294967294 bytes of data do not fit"))
       << reports.last_text();
   EXPECT_TRUE(fixture::read_file(path).empty());
 
@@ -113,7 +113,7 @@ TEST(WriterRefusals, HeaderTypesWithoutWriterAreRefused) {
   fixture::ReportCapture reports;
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_riff, 44100, 2, 0, 0, mus_lshort), -1);
   EXPECT_EQ(reports.last_code(), mus_unsupported_header_type);
-  EXPECT_TRUE(starts_with(reports.last_text(), "can't write header type 2: no writer for it\n"))
+  EXPECT_TRUE(starts_with(reports.last_text(), "can't write RIFF header: no writer for it\n"))
       << reports.last_text();
   EXPECT_EQ(mus_header_max_data_bytes(mus_riff), 0);
 }
