@@ -1,18 +1,14 @@
 #include "plugin/module.h"
 
-#include "errors/errors.h"
-#include "headers/headers.h"
 #include "plugin/registry.h"
+#include "sound/sound.h"
 
 namespace {
 void* moduleInstance = nullptr;
 
-void initialize_library() {
-  // Until the sound-file table brings initialize_sound_layer: its two steps.
-  // Their results are not examined; attach goes on regardless.
-  mus_allocate_error_buffer();
-  initialize_header_state();
-}
+// Its result is not examined: attach goes on, and the providers are
+// registered, even when the sound-file layer cannot be initialised.
+void initialize_library() { initialize_sound_layer(); }
 }  // namespace
 
 void module_process_attach_using(void* instance, const ProviderMaker* makers, std::size_t count) {

@@ -1,0 +1,80 @@
+// Questions about a sound file by its path, and opening it for reading at its
+// first sample. Every question is answered from the file's table entry, so a
+// reader stream's several questions read the header once.
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "sound/sound.h"
+#include "sound/sound_table.h"
+
+namespace {
+
+// The entry for `path` with header-reader reports kept inside the error
+// context (they reach standard error without a newline).
+const SoundFileEntry* entry_in_context(const char* path) {
+  mus_begin_error_context();
+  const SoundFileEntry* entry = entry_for_path(path);
+  mus_end_error_context();
+  return entry;
+}
+
+template <int SoundFileEntry::*Field>
+int query(const char* path) {
+  const SoundFileEntry* entry = entry_in_context(path);
+  return entry != nullptr ? entry->*Field : -1;
+}
+
+}  // namespace
+
+int mus_sound_samples(const char* path) { return query<&SoundFileEntry::samples>(path); }
+int mus_sound_chans(const char* path) { return query<&SoundFileEntry::chans>(path); }
+int mus_sound_srate(const char* path) { return query<&SoundFileEntry::srate>(path); }
+int mus_sound_header_type(const char* path) { return query<&SoundFileEntry::header_type>(path); }
+int mus_sound_data_format(const char* path) { return query<&SoundFileEntry::data_format>(path); }
+int mus_sound_length(const char* path) { return query<&SoundFileEntry::true_file_length>(path); }
+int mus_sound_data_location(const char* path) { return query<&SoundFileEntry::data_location>(path); }
+
+// A file with no channels or no rate has no duration to speak of: 0.0.
+float mus_sound_duration(const char* path) {
+  const SoundFileEntry* entry = entry_in_context(path);
+  if (entry == nullptr) return -1.0f;
+  std::int64_t samples_per_second = static_cast<std::int64_t>(entry->chans) * entry->srate;
+  if (samples_per_second == 0) return 0.0f;
+  return static_cast<float>(static_cast<double>(entry->samples) / static_cast<double>(samples_per_second));
+}
+
+int mus_sound_open_input(const char* path) {
+  initialize_sound_layer();
+  int descriptor = path != nullptr ? mus_file_open_read(path) : -1;
+  int open_error = errno;
+  const SoundFileEntry* entry = nullptr;
+  if (descriptor != -1) {
+    errno = 0;
+    entry = lookup_entry(path);
+    if (entry == nullptr) entry = create_entry_from_descriptor(descriptor, path);
+  }
+  if (entry == nullptr) {
+    // The system's text for the open's own failure, or for the last system
+    // error of the header read; a header that was read but not understood
+    // leaves no system error to name.
+    int error = descriptor == -1 ? open_error : errno;
+    const char* reason = error != 0 ? std::strerror(error) : "no readable header";
+    mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]", path != nullptr ? path : "(null)",
+                     reason, MUS_LOC("sound"));
+    if (descriptor != -1) mus_file_close(descriptor);
+    return -1;
+  }
+  mus_file_register(descriptor, path, entry->data_format, entry->datum_size, entry->data_location, entry->chans,
+                    entry->header_type);
+  mus_sound_seek(descriptor, entry->data_location, 0);
+  return descriptor;
+}
+
+int mus_sound_close_input(int descriptor) { return mus_file_close(descriptor); }
+
+// For origin 0 the offset counts 2 bytes per sample past the data location,
+// whatever the data format; mus_file_seek converts.
+std::int64_t mus_sound_seek(int descriptor, std::int64_t offset, int origin) {
+  return mus_file_seek(descriptor, offset, origin);
+}

@@ -1,0 +1,298 @@
+// The sound-file table: facts cached per path and checked against the file's
+// modification time, the raw-file refresh, slot growth and reuse, and the
+// failure paths (unreadable files, allocation failures).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "errors/alloc.h"
+#include "sound/sound.h"
+#include "sound/sound_table.h"
+#include "support/bytes.h"
+#include "support/reports.h"
+#include "support/sound_files.h"
+
+namespace {
+
+using fixture::Bytes;
+
+constexpr long some_time = 1'000'000'000;  // a fixed modification time, in seconds
+
+Bytes stereo_aiff(std::uint32_t frames) {
+  return fixture::aiff_file(2, frames, 16, 44100, Bytes{}.zeros(frames * 4));
+}
+
+class SoundTable : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(initialize_sound_layer(), 0); }
+  fixture::TempDir dir;
+};
+
+TEST_F(SoundTable, QueriesOfAnUnchangedFileReadItsHeaderOnce) {
+  std::string path = dir.write("tone.aif", stereo_aiff(10));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time));
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
+
+  // New content under the same modification time is not noticed: the second
+  // question is answered from the entry, without reading the header.
+  dir.write("tone.aif", fixture::aiff_file(1, 10, 16, 22050, Bytes{}.zeros(20)));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time));
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), 44100);
+
+  // A new modification time makes the next question read the header again.
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time + 1));
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 1);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), 22050);
+  const SoundFileEntry* entry = sound_table_find(path.c_str());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->write_date, some_time + 1);
+  EXPECT_EQ(sound_table_entry_at(entry->table_index), entry);
+}
+
+TEST_F(SoundTable, EveryQueryAnswersFromTheEntry) {
+  std::string path = dir.write("facts.aif", stereo_aiff(1000));
+  EXPECT_EQ(mus_sound_samples(path.c_str()), 2000);
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), 44100);
+  EXPECT_EQ(mus_sound_header_type(path.c_str()), mus_aiff);
+  EXPECT_EQ(mus_sound_data_format(path.c_str()), mus_bshort);
+  EXPECT_EQ(mus_sound_data_location(path.c_str()), 54);
+  EXPECT_EQ(mus_sound_length(path.c_str()), 54 + 4000);
+  EXPECT_FLOAT_EQ(mus_sound_duration(path.c_str()), 1000.0f / 44100.0f);
+  const SoundFileEntry* entry = sound_table_find(path.c_str());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->datum_size, 2);
+}
+
+TEST_F(SoundTable, RawFileEntryIsRefreshedInPlace) {
+  std::string path = dir.write("noise.raw", Bytes{}.fill(100, 'x'));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time));
+  ASSERT_EQ(mus_sound_header_type(path.c_str()), mus_raw);
+  EXPECT_EQ(mus_sound_samples(path.c_str()), 50);
+  const SoundFileEntry* before = sound_table_find(path.c_str());
+  ASSERT_NE(before, nullptr);
+  int slot = before->table_index;
+
+  dir.write("noise.raw", Bytes{}.fill(301, 'x'));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time + 5));
+  EXPECT_EQ(mus_sound_length(path.c_str()), 301);
+  // The length over the bytes per sample; the data location (0) is not subtracted.
+  EXPECT_EQ(mus_sound_samples(path.c_str()), 150);
+  const SoundFileEntry* after = sound_table_find(path.c_str());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(after->table_index, slot);
+  EXPECT_EQ(after->write_date, some_time + 5);
+}
+
+TEST_F(SoundTable, PathsDifferingInCaseAreDifferentEntries) {
+  std::string lower = dir.write("case.aif", stereo_aiff(4));
+  std::string upper = dir.write("CASE.aif", stereo_aiff(8));
+  EXPECT_EQ(mus_sound_samples(lower.c_str()), 8);
+  EXPECT_EQ(mus_sound_samples(upper.c_str()), 16);
+  const SoundFileEntry* a = sound_table_find(lower.c_str());
+  const SoundFileEntry* b = sound_table_find(upper.c_str());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a->table_index, b->table_index);
+}
+
+TEST_F(SoundTable, NegativeHeaderFieldsAreStoredAsZero) {
+  // COMM: -2 channels and a rate of -8000 Hz.
+  std::string path = dir.write("negative.aif", fixture::aiff_file(0xFFFE, 10, 16, -8000.0, Bytes{}.zeros(40)));
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 0);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), 0);
+  EXPECT_EQ(mus_sound_samples(path.c_str()), 0);
+  // No channels and no rate: no duration rather than a division by zero.
+  EXPECT_EQ(mus_sound_duration(path.c_str()), 0.0f);
+}
+
+TEST_F(SoundTable, UnreadablePathGivesMinusOneEverywhereAndNoEntry) {
+  std::string path = dir.file("missing.aif");
+  EXPECT_EQ(mus_sound_samples(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_chans(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_header_type(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_data_format(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_length(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_data_location(path.c_str()), -1);
+  EXPECT_EQ(mus_sound_duration(path.c_str()), -1.0f);
+  EXPECT_EQ(mus_sound_chans(nullptr), -1);
+  EXPECT_EQ(sound_table_find(path.c_str()), nullptr);
+}
+
+TEST_F(SoundTable, QueryReportsReachStandardErrorWithoutANewline) {
+  std::string path = dir.file("absent.aif");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(mus_sound_chans(path.c_str()), -1);
+  std::string text = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(text.find("can't read header of " + path), std::string::npos) << text;
+  ASSERT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+}
+
+// The descriptor number the next open would get: equal before and after an
+// operation when that operation left no descriptor open.
+int next_descriptor() {
+  int probe = dup(0);
+  close(probe);
+  return probe;
+}
+
+TEST_F(SoundTable, OpenInputOfUnreadableFilesReportsOnceAndLeavesNothingOpen) {
+  std::string missing = dir.file("missing.aif");
+  std::string empty = dir.write("empty.aif", Bytes{});
+  for (const std::string& path : {missing, empty}) {
+    int free_before = next_descriptor();
+    fixture::ReportCapture reports;
+    EXPECT_EQ(mus_sound_open_input(path.c_str()), -1);
+    int cant_open = 0;
+    for (const fixture::Report& report : reports.all()) cant_open += report.code == mus_cant_open_file;
+    EXPECT_EQ(cant_open, 1) << path;
+    EXPECT_EQ(reports.last_code(), mus_cant_open_file);
+    EXPECT_EQ(reports.last_text().rfind("can't open " + path + ": ", 0), 0u) << reports.last_text();
+    EXPECT_EQ(next_descriptor(), free_before) << path;
+    EXPECT_EQ(sound_table_find(path.c_str()), nullptr);
+  }
+}
+
+TEST_F(SoundTable, OpenInputRegistersTheDescriptorAtTheFirstSample) {
+  std::string path = dir.write("open.aif", fixture::aiff_file(2, 2, 16, 8000, fixture::be16_samples({1, -1, 2, -2})));
+  int fd = mus_sound_open_input(path.c_str());
+  ASSERT_GE(fd, 0);
+  const FileDescriptorEntry* registered = mus_file_entry(fd);
+  ASSERT_NE(registered, nullptr);
+  EXPECT_EQ(registered->data_format, mus_bshort);
+  EXPECT_EQ(registered->data_location, 54);
+  EXPECT_EQ(registered->chans, 2);
+  EXPECT_EQ(registered->header_type, mus_aiff);
+  mus_sample_t left[2] = {}, right[2] = {};
+  mus_sample_t* channels[2] = {left, right};
+  EXPECT_EQ(mus_file_read_samples(fd, 0, 2, 2, channels), 2);
+  EXPECT_EQ(left[0], 256);
+  EXPECT_EQ(right[1], -512);
+  EXPECT_EQ(mus_sound_close_input(fd), 0);
+  EXPECT_EQ(mus_file_entry(fd), nullptr);
+}
+
+TEST_F(SoundTable, DiscardEntry) {
+  std::string path = dir.write("discard.aif", stereo_aiff(2));
+  ASSERT_EQ(mus_sound_chans(path.c_str()), 2);
+  int slots = sound_table_slot_count();
+  EXPECT_EQ(discard_entry(path.c_str()), 0);
+  EXPECT_EQ(sound_table_find(path.c_str()), nullptr);
+  EXPECT_EQ(discard_entry(path.c_str()), -1);
+  EXPECT_EQ(discard_entry(nullptr), -1);
+  EXPECT_EQ(sound_table_slot_count(), slots);
+}
+
+TEST_F(SoundTable, AllocationFailureLeavesNoPartialEntry) {
+  std::string path = dir.write("memory.aif", stereo_aiff(2));
+  int failures = 0;
+  for (int countdown = 0; countdown < 16; ++countdown) {
+    mus_arm_allocation_failure(countdown);
+    int chans = mus_sound_chans(path.c_str());
+    mus_disarm_allocation_failure();
+    if (chans == 2) break;
+    ++failures;
+    EXPECT_EQ(chans, -1);
+    EXPECT_EQ(sound_table_find(path.c_str()), nullptr) << "countdown " << countdown;
+  }
+  EXPECT_GE(failures, 2);  // at least the entry and its name
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
+}
+
+// ---- In a fresh process: the table and the initialisation start unused --------
+
+// gtest runs the body in a new copy of this program that runs only this test,
+// so module-wide state starts as at load. The body exits 0 when all holds.
+void require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "failed: %s\n", what);
+  std::exit(1);
+}
+
+class FreshSoundTableDeathTest : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  fixture::TempDir dir;
+};
+
+TEST_F(FreshSoundTableDeathTest, TableGrowsBySixteenAndReusesTheLowestSlot) {
+  EXPECT_EXIT(
+      {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 18; ++i) paths.push_back(dir.write("f" + std::to_string(i) + ".aif", stereo_aiff(1)));
+        require(sound_table_slot_count() == 0, "no slots before the first entry");
+        require(mus_sound_chans(paths[0].c_str()) == 2, "first entry");
+        require(sound_table_slot_count() == 16, "first entry makes 16 slots");
+        require(sound_table_find(paths[0].c_str())->table_index == 0, "first entry takes slot 0");
+        for (int i = 1; i < 16; ++i) mus_sound_chans(paths[i].c_str());
+        require(sound_table_slot_count() == 16, "16 entries fit 16 slots");
+        mus_sound_chans(paths[16].c_str());
+        require(sound_table_slot_count() == 32, "17th entry grows to 32");
+        require(sound_table_find(paths[16].c_str())->table_index == 16, "17th entry takes slot 16");
+        require(discard_entry(paths[5].c_str()) == 0 && discard_entry(paths[3].c_str()) == 0, "discard two");
+        require(sound_table_entry_at(3) == nullptr && sound_table_entry_at(5) == nullptr, "slots emptied");
+        mus_sound_chans(paths[17].c_str());
+        require(sound_table_find(paths[17].c_str())->table_index == 3, "next entry takes the lowest empty slot");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FreshSoundTableDeathTest, FailedSlotGrowthLeavesNoEntry) {
+  EXPECT_EXIT(
+      {
+        std::string path = dir.write("grow.aif", stereo_aiff(1));
+        require(initialize_sound_layer() == 0, "initialised");
+        for (int countdown = 0; countdown < 16; ++countdown) {
+          mus_arm_allocation_failure(countdown);
+          int chans = mus_sound_chans(path.c_str());
+          mus_disarm_allocation_failure();
+          if (chans == 2) break;
+          require(sound_table_find(path.c_str()) == nullptr, "no partial entry");
+          for (int slot = 0; slot < sound_table_slot_count(); ++slot)
+            require(sound_table_entry_at(slot) == nullptr, "all slots empty");
+        }
+        require(mus_sound_chans(path.c_str()) == 2, "then the entry is made");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FreshSoundTableDeathTest, FailedMessageBufferMakesInitialisationFailOnce) {
+  EXPECT_EXIT(
+      {
+        std::string path = dir.write("init.aif", stereo_aiff(1));
+        mus_arm_allocation_failure(0);
+        require(initialize_sound_layer() == -1, "no message buffer");
+        mus_disarm_allocation_failure();
+        require(mus_error_buffer() == nullptr, "no buffer");
+        require(initialize_sound_layer() == -1, "not attempted again");
+        require(mus_sound_chans(path.c_str()) == -1, "no header read without the layer");
+        require(mus_sound_open_input(path.c_str()) == -1, "no open without the layer");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FreshSoundTableDeathTest, FailedHeaderStateReleasesTheMessageBuffer) {
+  EXPECT_EXIT(
+      {
+        std::string path = dir.write("init.aif", stereo_aiff(1));
+        mus_arm_allocation_failure(1);  // the buffer is had, the header state is not
+        require(initialize_sound_layer() == -1, "no header state");
+        mus_disarm_allocation_failure();
+        require(mus_error_buffer() == nullptr, "buffer released");
+        // Reports after the failure format into a buffer of their own.
+        require(mus_sound_open_input(path.c_str()) == -1, "no open without the layer");
+        require(std::string(mus_last_error_text()).find("can't open") != std::string::npos, "reported");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
