@@ -6,6 +6,8 @@
 #include "providers/aiff_aifc_provider.h"
 #include "providers/header_type_provider.h"
 #include "providers/provider_base.h"
+#include "streams/aiff_aifc_reader.h"
+#include "streams/header_type_reader.h"
 #include "streams/reader_stream.h"
 
 ResultCode ProviderBase::GetFileInfo(const char* path, FormatRecord* record, FileInfoRecord* info) {
@@ -57,7 +59,7 @@ ResultCode ProviderBase::CreateReaderForFormat(const FormatRecord* record, const
   return result;
 }
 
-// No reader classes in this build yet: the factories answer ResultFailed.
-ReaderStream* AiffAifcProvider::makeReader() { return nullptr; }
+// Null when the reader cannot be allocated; the factories then answer ResultFailed.
+ReaderStream* AiffAifcProvider::makeReader() { return new (std::nothrow) AiffAifcReader(); }
 
-ReaderStream* HeaderTypeProvider::makeReader() { return nullptr; }
+ReaderStream* HeaderTypeProvider::makeReader() { return new (std::nothrow) HeaderTypeReader(headerType); }

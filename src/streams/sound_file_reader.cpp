@@ -1,0 +1,152 @@
+// Opening, describing and positioning a reader stream. Reading itself is in
+// sound_file_reader_read.cpp.
+#include <cmath>
+#include <cstring>
+
+#include "sound/sound.h"
+#include "streams/sound_file_reader.h"
+
+namespace {
+
+constexpr int pcm_bits_per_sample = 16;
+constexpr int pcm_bytes_per_sample = pcm_bits_per_sample / 8;
+// The block alignment (channels x 2 bytes) must fit its 16-bit field, or it
+// would wrap (to 0 for 32768 channels) and no byte count could be divided by it.
+constexpr int max_channels = UINT16_MAX / pcm_bytes_per_sample;
+
+// Milliseconds of a duration in seconds, truncated toward zero and held to
+// the 32-bit range (a header can claim years at 1 Hz).
+std::int32_t milliseconds(float seconds) {
+  double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
+  if (!(ms > 0.0)) return 0;
+  return ms >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(ms);
+}
+
+WAVEFORMATEX pcm16_format(int chans, int srate) {
+  WAVEFORMATEX format;
+  std::memset(&format, 0, sizeof format);
+  format.cbSize = sizeof(WAVEFORMATEX);
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = static_cast<std::uint16_t>(chans);
+  format.nSamplesPerSec = static_cast<std::uint32_t>(srate);
+  format.nBlockAlign = static_cast<std::uint16_t>(chans * pcm_bytes_per_sample);
+  format.wBitsPerSample = pcm_bits_per_sample;
+  format.nAvgBytesPerSec = static_cast<std::uint32_t>(format.nBlockAlign) * format.nSamplesPerSec;
+  return format;
+}
+
+}  // namespace
+
+SoundFileReader::~SoundFileReader() { Close(); }
+
+void SoundFileReader::closeDescriptor() { mus_sound_close_input(descriptor); }
+
+// The questions go to the table by path after mus_sound_open_input has made
+// the path's entry current, so they cost no further header read. Refused:
+// another header type; no channels or more than the 16-bit block alignment
+// can carry; samples the sample reader cannot convert (an AIFC "ima4" file's
+// -1, 12-bit data), which would otherwise come out as silence.
+bool SoundFileReader::takeFileFacts(const char* path) {
+  if (!acceptsHeaderType(mus_sound_header_type(path))) return false;
+  int chans = mus_sound_chans(path);
+  int format = mus_sound_data_format(path);
+  if (chans < 1 || chans > max_channels || !mus_data_format_is_convertible(format)) return false;
+  sampleCount = mus_sound_samples(path);
+  waveFormat = pcm16_format(chans, mus_sound_srate(path));
+  durationMs = milliseconds(mus_sound_duration(path));
+  fileLength = mus_sound_length(path);
+  dataFormat = format;
+  dataLocation = mus_sound_data_location(path);
+  return true;
+}
+
+ResultCode SoundFileReader::Open(const char* path) {
+  Close();
+  if (path == nullptr) return ResultFailed;
+  descriptor = mus_sound_open_input(path);
+  if (descriptor == -1) return ResultFailed;
+  if (!takeFileFacts(path)) {
+    closeDescriptor();
+    return ResultFailed;
+  }
+  position = 0;
+  isOpen = true;
+  return ResultOk;
+}
+
+ResultCode SoundFileReader::Close() {
+  if (!isOpen) return ResultNotOpen;
+  isOpen = false;
+  closeDescriptor();
+  return ResultOk;
+}
+
+ResultCode SoundFileReader::GetSampleCount(std::int32_t* samples) {
+  if (!isOpen) return ResultNotOpen;
+  if (samples == nullptr) return ResultInvalidArgument;
+  *samples = sampleCount;
+  return ResultOk;
+}
+
+ResultCode SoundFileReader::GetDuration(std::int32_t* ms) {
+  if (!isOpen) return ResultNotOpen;
+  if (ms == nullptr) return ResultInvalidArgument;
+  *ms = durationMs;
+  return ResultOk;
+}
+
+// A file without samples is at its start.
+ResultCode SoundFileReader::GetPosition(double* fraction) {
+  if (!isOpen) return ResultNotOpen;
+  if (fraction == nullptr) return ResultInvalidArgument;
+  *fraction = sampleCount > 0 ? static_cast<double>(position) / static_cast<double>(sampleCount) : 0.0;
+  return ResultOk;
+}
+
+// The position is held on a frame boundary (rounded down), so that a
+// multi-channel file never starts a read in the middle of a frame and
+// swaps its channels. The seek counts 2 bytes per sample whatever the data
+// format; the sound-file layer converts. Its result is not examined.
+ResultCode SoundFileReader::SetPosition(double fraction) {
+  if (!isOpen) return ResultNotOpen;
+  if (!(fraction >= 0.0 && fraction <= 1.0)) return ResultInvalidArgument;
+  auto samples = static_cast<std::int64_t>(static_cast<double>(sampleCount) * fraction);
+  samples -= samples % waveFormat.nChannels;
+  position = static_cast<std::int32_t>(samples);
+  mus_sound_seek(descriptor, static_cast<std::int64_t>(dataLocation) + pcm_bytes_per_sample * samples, 0);
+  return ResultOk;
+}
+
+ResultCode SoundFileReader::GetWaveFormat(WAVEFORMATEX* format) {
+  if (format == nullptr) return ResultInvalidArgument;
+  std::memcpy(format, &waveFormat, sizeof waveFormat);
+  return ResultOk;
+}
+
+ResultCode SoundFileReader::GetFormatRecord(FormatRecord* record) {
+  if (record == nullptr) return ResultInvalidArgument;
+  record->providerId = providerId();
+  std::memcpy(&record->waveFormat, &waveFormat, sizeof waveFormat);
+  record->dataFormat = dataFormat;
+  return ResultOk;
+}
+
+// All of waveFormat but cbSize is compared: a record's format carries
+// cbSize 18, a plain PCM format from the host 0.
+bool SoundFileReader::SetFormat(const FormatRecord* record, const WAVEFORMATEX* wanted) {
+  if (record == nullptr) return false;
+  std::memcpy(&waveFormat, &record->waveFormat, sizeof waveFormat);
+  dataFormat = record->dataFormat;
+  if (wanted == nullptr) return true;
+  return std::memcmp(&waveFormat, wanted, offsetof(WAVEFORMATEX, cbSize)) == 0;
+}
+
+bool SoundFileReader::DescribeFile(FormatRecordBody* body, FileInfoRecord* info) {
+  if (body == nullptr || info == nullptr || !isOpen) return false;
+  info->durationMs = durationMs;
+  info->fileLength = fileLength;
+  for (char* text : info->infoText) text[0] = '\0';
+  std::memcpy(&body->waveFormat, &waveFormat, sizeof waveFormat);
+  body->dataFormat = dataFormat;
+  return true;
+}

@@ -1,0 +1,64 @@
+// SoundFileReader: the one implementation behind both reader classes. A
+// reader opens a file through the sound-file layer and delivers it as
+// interleaved 16-bit PCM; the classes differ only in the header types they
+// accept and the provider identifier in their records.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "io/data_format.h"
+#include "streams/reader_stream.h"
+
+// The 16-bit PCM sample of an internal sample: its top 16 of 24 bits (an
+// arithmetic shift, so a floor), held to the 16-bit range so that a louder
+// than full-scale sample (a float of 1.5, a 32-bit integer) clips instead of
+// changing sign.
+inline std::int16_t pcm16_from_internal(mus_sample_t sample) {
+  return static_cast<std::int16_t>(std::clamp<mus_sample_t>(sample >> 8, INT16_MIN, INT16_MAX));
+}
+
+class SoundFileReader : public ReaderStream {
+ public:
+  SoundFileReader() = default;
+  SoundFileReader(const SoundFileReader&) = delete;
+  SoundFileReader& operator=(const SoundFileReader&) = delete;
+  ~SoundFileReader() override;
+
+  ResultCode Open(const char* path) final;
+  ResultCode Close() final;
+  ResultCode GetSampleCount(std::int32_t* samples) final;
+  ResultCode GetDuration(std::int32_t* durationMs) final;
+  ResultCode Read(void* buffer, std::uint32_t bytes, std::uint32_t* bytesRead) final;
+  ResultCode GetPosition(double* fraction) final;
+  ResultCode SetPosition(double fraction) final;
+  ResultCode GetWaveFormat(WAVEFORMATEX* format) final;
+  ResultCode GetFormatRecord(FormatRecord* record) final;
+
+  bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* wanted) final;
+  bool DescribeFile(FormatRecordBody* body, FileInfoRecord* info) final;
+
+ protected:
+  // Whether a file of this header type can be opened by this class.
+  virtual bool acceptsHeaderType(int headerType) const = 0;
+  // The identifier of the provider whose reader this is.
+  virtual std::uint32_t providerId() const = 0;
+
+ private:
+  // The file's facts, taken from the sound-file table after the open; false
+  // for a file this reader does not deliver.
+  bool takeFileFacts(const char* path);
+  // Reads up to `frames` frames into `out`; the frames delivered, or -1.
+  std::int64_t readFrames(unsigned char* out, std::int64_t frames);
+  void closeDescriptor();
+
+  bool isOpen = false;
+  WAVEFORMATEX waveFormat{};
+  std::int32_t dataFormat = 0;
+  int descriptor = 0;
+  std::int32_t sampleCount = 0;
+  std::int32_t durationMs = 0;
+  std::int32_t position = 0;  // samples, all channels; always on a frame boundary
+  std::int32_t fileLength = 0;
+  std::int32_t dataLocation = 0;
+};

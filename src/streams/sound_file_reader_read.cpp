@@ -1,0 +1,90 @@
+// Reading a stream: whole frames of the file's data format converted into
+// interleaved 16-bit PCM, never past the end of the sound data.
+#include <cstring>
+
+#include "errors/alloc.h"
+#include "sound/sound.h"
+#include "streams/sound_file_reader.h"
+
+namespace {
+
+// Frames are read in chunks of at most this many samples (all channels), so
+// that the channel arrays stay small whatever byte count the host asks for.
+constexpr std::int64_t chunk_samples = 65536;
+
+// One zero-filled array of internal samples per channel, in one block.
+class ChannelArrays {
+ public:
+  ChannelArrays(int chans, std::int64_t frames) : chans_(chans) {
+    auto count = static_cast<std::size_t>(chans);
+    samples_ = static_cast<mus_sample_t*>(mus_calloc(count * static_cast<std::size_t>(frames), sizeof(mus_sample_t)));
+    pointers_ = static_cast<mus_sample_t**>(mus_calloc(count, sizeof(mus_sample_t*)));
+    if (samples_ == nullptr || pointers_ == nullptr) return;
+    for (int k = 0; k < chans; ++k) pointers_[k] = samples_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(frames);
+  }
+  ~ChannelArrays() {
+    mus_free(pointers_);
+    mus_free(samples_);
+  }
+  ChannelArrays(const ChannelArrays&) = delete;
+  ChannelArrays& operator=(const ChannelArrays&) = delete;
+
+  bool ok() const { return samples_ != nullptr && pointers_ != nullptr; }
+  mus_sample_t** pointers() const { return pointers_; }
+
+  // Interleaves `frames` frames into `out` as 16-bit PCM in the host's byte
+  // order. The host's buffer need not be aligned for 16-bit stores.
+  void interleave(unsigned char* out, int frames) const {
+    for (int j = 0; j < frames; ++j) {
+      for (int k = 0; k < chans_; ++k) {
+        std::int16_t sample = pcm16_from_internal(pointers_[k][j]);
+        std::memcpy(out, &sample, sizeof sample);
+        out += sizeof sample;
+      }
+    }
+  }
+
+ private:
+  int chans_;
+  mus_sample_t* samples_ = nullptr;
+  mus_sample_t** pointers_ = nullptr;
+};
+
+}  // namespace
+
+std::int64_t SoundFileReader::readFrames(unsigned char* out, std::int64_t frames) {
+  int chans = waveFormat.nChannels;
+  std::int64_t chunk_frames = std::max<std::int64_t>(1, chunk_samples / chans);
+  ChannelArrays arrays(chans, std::min(frames, chunk_frames));
+  if (!arrays.ok()) return -1;
+  std::int64_t delivered = 0;
+  while (delivered < frames) {
+    int asked = static_cast<int>(std::min(frames - delivered, chunk_frames));
+    int got = mus_file_read_samples(descriptor, 0, chans, asked, arrays.pointers());
+    if (got < 0) return -1;
+    arrays.interleave(out + delivered * waveFormat.nBlockAlign, got);
+    delivered += got;
+    if (got < asked) break;  // the file ended
+  }
+  return delivered;
+}
+
+// The header's sample count bounds the read: bytes of chunks that follow the
+// sound data are never delivered. A failure of the sample reader leaves the
+// stream where it was (the file is moved back to the read position).
+ResultCode SoundFileReader::Read(void* buffer, std::uint32_t bytes, std::uint32_t* bytesRead) {
+  if (!isOpen) return ResultNotOpen;
+  if (buffer == nullptr || bytesRead == nullptr || bytes == 0) return ResultInvalidArgument;
+  int chans = waveFormat.nChannels;
+  std::int64_t frames_left = (static_cast<std::int64_t>(sampleCount) - position) / chans;
+  std::int64_t frames = std::min<std::int64_t>(bytes / waveFormat.nBlockAlign, std::max<std::int64_t>(frames_left, 0));
+  std::int64_t delivered = frames > 0 ? readFrames(static_cast<unsigned char*>(buffer), frames) : 0;
+  if (delivered < 0) {
+    mus_sound_seek(descriptor, static_cast<std::int64_t>(dataLocation) + 2 * static_cast<std::int64_t>(position), 0);
+    *bytesRead = 0;
+    return ResultFailed;
+  }
+  position += static_cast<std::int32_t>(delivered * chans);
+  *bytesRead = static_cast<std::uint32_t>(delivered * waveFormat.nBlockAlign);
+  return ResultOk;
+}

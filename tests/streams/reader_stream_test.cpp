@@ -1,0 +1,354 @@
+// Reader streams: opening by header type, the PCM they deliver, reading in
+// whole frames up to the end of the sound data, positioning, and the two
+// set-up members the providers use.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "errors/alloc.h"
+#include "headers/header_type.h"
+#include "streams/aiff_aifc_reader.h"
+#include "streams/header_type_reader.h"
+#include "support/bytes.h"
+#include "support/sound_files.h"
+
+namespace {
+
+using fixture::Bytes;
+
+std::vector<std::int16_t> read_all(ReaderStream& reader, std::uint32_t bytes_per_read = 4096) {
+  std::vector<std::int16_t> out;
+  std::vector<unsigned char> buffer(bytes_per_read);
+  for (;;) {
+    std::uint32_t got = 0;
+    if (reader.Read(buffer.data(), bytes_per_read, &got) != ResultOk || got == 0) break;
+    for (std::uint32_t i = 0; i + 1 < got; i += 2) {
+      std::int16_t sample;
+      std::memcpy(&sample, buffer.data() + i, 2);
+      out.push_back(sample);
+    }
+  }
+  return out;
+}
+
+double position_of(ReaderStream& reader) {
+  double fraction = -1.0;
+  EXPECT_EQ(reader.GetPosition(&fraction), ResultOk);
+  return fraction;
+}
+
+int next_descriptor() {
+  int probe = dup(0);
+  close(probe);
+  return probe;
+}
+
+class ReaderStreamTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& name, const Bytes& bytes) { return dir.write(name, bytes); }
+  // A stereo 16-bit AIFF whose samples are 1, -1, 2, -2, ... (frame n: n+1, -(n+1)).
+  std::string stereo_ramp(std::uint32_t frames, const Bytes& trailing = {}) {
+    std::vector<int> values;
+    for (std::uint32_t n = 0; n < frames; ++n) {
+      values.push_back(static_cast<int>(n + 1));
+      values.push_back(-static_cast<int>(n + 1));
+    }
+    return write("ramp.aif", fixture::aiff_file(2, frames, 16, 44100, fixture::be16_samples(values), trailing));
+  }
+  fixture::TempDir dir;
+  AiffAifcReader reader;
+};
+
+TEST_F(ReaderStreamTest, ClosedReaderAnswersNotOpenButDescribesItsFormat) {
+  std::int32_t value = 0;
+  double fraction = 0;
+  std::uint32_t got = 0;
+  char buffer[8];
+  EXPECT_EQ(reader.Close(), ResultNotOpen);
+  EXPECT_EQ(reader.GetSampleCount(&value), ResultNotOpen);
+  EXPECT_EQ(reader.GetDuration(&value), ResultNotOpen);
+  EXPECT_EQ(reader.Read(buffer, sizeof buffer, &got), ResultNotOpen);
+  EXPECT_EQ(reader.GetPosition(&fraction), ResultNotOpen);
+  EXPECT_EQ(reader.SetPosition(0.0), ResultNotOpen);
+  WAVEFORMATEX format;
+  std::memset(&format, 0xAB, sizeof format);
+  EXPECT_EQ(reader.GetWaveFormat(&format), ResultOk);
+  EXPECT_EQ(format.wFormatTag, 0);
+  FormatRecord record{};
+  EXPECT_EQ(reader.GetFormatRecord(&record), ResultOk);
+  EXPECT_EQ(record.providerId, 0x11120000u);
+  EXPECT_EQ(reader.GetWaveFormat(nullptr), ResultInvalidArgument);
+  EXPECT_EQ(reader.GetFormatRecord(nullptr), ResultInvalidArgument);
+}
+
+TEST_F(ReaderStreamTest, OpenMonoFileGivesSixteenBitPcmFormat) {
+  std::string path = write("mono.aif", fixture::aiff_file(1, 33075, 16, 22050, Bytes{}.zeros(66150)));
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  WAVEFORMATEX format{};
+  ASSERT_EQ(reader.GetWaveFormat(&format), ResultOk);
+  EXPECT_EQ(format.wFormatTag, 1);
+  EXPECT_EQ(format.nChannels, 1);
+  EXPECT_EQ(format.nSamplesPerSec, 22050u);
+  EXPECT_EQ(format.nAvgBytesPerSec, 44100u);
+  EXPECT_EQ(format.nBlockAlign, 2);
+  EXPECT_EQ(format.wBitsPerSample, 16);
+  EXPECT_EQ(format.cbSize, 18);
+  std::int32_t samples = 0, ms = 0;
+  EXPECT_EQ(reader.GetSampleCount(&samples), ResultOk);
+  EXPECT_EQ(samples, 33075);
+  EXPECT_EQ(reader.GetDuration(&ms), ResultOk);
+  EXPECT_EQ(ms, 1500);
+  EXPECT_EQ(reader.GetSampleCount(nullptr), ResultInvalidArgument);
+  EXPECT_EQ(reader.GetDuration(nullptr), ResultInvalidArgument);
+  EXPECT_EQ(reader.GetPosition(nullptr), ResultInvalidArgument);
+  EXPECT_EQ(position_of(reader), 0.0);
+}
+
+TEST_F(ReaderStreamTest, DurationOfOneAndAHalfSecondsAt44100) {
+  std::string path = write("long.aif", fixture::aiff_file(1, 66150, 8, 44100, Bytes{}.zeros(66150)));
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  std::int32_t ms = 0;
+  ASSERT_EQ(reader.GetDuration(&ms), ResultOk);
+  EXPECT_EQ(ms, 1500);
+}
+
+TEST_F(ReaderStreamTest, ReadDeliversWholeFramesLeftThenRight) {
+  std::string path = stereo_ramp(3);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  unsigned char buffer[16];
+  std::uint32_t got = 99;
+  EXPECT_EQ(reader.Read(buffer, 0, &got), ResultInvalidArgument);
+  EXPECT_EQ(reader.Read(nullptr, 4, &got), ResultInvalidArgument);
+  EXPECT_EQ(reader.Read(buffer, 4, nullptr), ResultInvalidArgument);
+  EXPECT_EQ(reader.Read(buffer, 3, &got), ResultOk);  // less than one frame
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(reader.Read(buffer, 10, &got), ResultOk);  // 2 frames and a remainder
+  EXPECT_EQ(got, 8u);
+  std::int16_t samples[4];
+  std::memcpy(samples, buffer, sizeof samples);
+  EXPECT_EQ(samples[0], 1);
+  EXPECT_EQ(samples[1], -1);
+  EXPECT_EQ(samples[2], 2);
+  EXPECT_EQ(samples[3], -2);
+  // The end of the file: fewer bytes than asked, then none.
+  EXPECT_EQ(reader.Read(buffer, 16, &got), ResultOk);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(reader.Read(buffer, 16, &got), ResultOk);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(position_of(reader), 1.0);
+}
+
+TEST_F(ReaderStreamTest, ChunksAfterTheSoundDataAreNotDelivered) {
+  Bytes trailing = fixture::chunk("ANNO", Bytes{}.text("a note that is no sound"));
+  std::string path = stereo_ramp(2, trailing);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  std::vector<std::int16_t> samples = read_all(reader);
+  EXPECT_EQ(samples, (std::vector<std::int16_t>{1, -1, 2, -2}));
+  EXPECT_EQ(position_of(reader), 1.0);
+}
+
+TEST_F(ReaderStreamTest, LargeReadsAreSplitIntoChunksSeamlessly) {
+  constexpr std::uint32_t frames = 40000;  // stereo: more than one chunk of samples
+  std::string path = stereo_ramp(frames);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  std::vector<std::int16_t> samples = read_all(reader, frames * 4 + 100);
+  ASSERT_EQ(samples.size(), frames * 2);
+  for (std::uint32_t n = 0; n < frames; ++n) {
+    ASSERT_EQ(samples[2 * n], static_cast<std::int16_t>(n + 1)) << n;
+    ASSERT_EQ(samples[2 * n + 1], static_cast<std::int16_t>(-static_cast<int>(n + 1))) << n;
+  }
+}
+
+struct ConversionCase {
+  const char* name;
+  Bytes file;
+  std::vector<std::int16_t> expected;
+};
+
+Bytes float_samples(std::initializer_list<float> values) {
+  Bytes out;
+  for (float v : values) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    out.be32(bits);
+  }
+  return out;
+}
+
+// Internal samples become their top 16 of 24 bits (a floor), held to the
+// 16-bit range instead of wrapping.
+TEST_F(ReaderStreamTest, InternalSamplesBecomeSixteenBitsSaturated) {
+  const ConversionCase cases[] = {
+      {"24-bit: the internal sample itself",
+       fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(8388607).be24(0x800000).be24(255).be24(0xFFFFFF)),
+       {32767, -32768, 0, -1}},
+      {"32-bit integers are unscaled, so they clip",
+       fixture::aiff_file(1, 4, 32, 8000, Bytes{}.be32(0x7FFFFFFF).be32(0x80000000).be32(0x01000000).be32(0xFFFFFF00)),
+       {32767, -32768, 32767, -1}},
+      {"floats beyond full scale clip instead of changing sign",
+       fixture::aifc_file(1, 4, 32, 8000, "fl32", float_samples({1.5f, -1.5f, 0.5f, -1.0f})),
+       {32767, -32768, 16384, -32768}},
+  };
+  for (const ConversionCase& c : cases) {
+    // One name per file: a rewrite within the same second would not be noticed.
+    std::string path = write(std::string(c.name).substr(0, 6) + ".aif", c.file);
+    ASSERT_EQ(reader.Open(path.c_str()), ResultOk) << c.name;
+    EXPECT_EQ(read_all(reader), c.expected) << c.name;
+  }
+}
+
+TEST_F(ReaderStreamTest, SetPositionMovesByFractionOnFrameBoundaries) {
+  std::string path = stereo_ramp(3);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  EXPECT_EQ(read_all(reader).size(), 6u);
+  ASSERT_EQ(reader.SetPosition(0.0), ResultOk);
+  EXPECT_EQ(position_of(reader), 0.0);
+  EXPECT_EQ(read_all(reader).front(), 1);
+
+  // Half of 6 samples is 3, held to the frame boundary at 2: left comes first.
+  ASSERT_EQ(reader.SetPosition(0.5), ResultOk);
+  EXPECT_DOUBLE_EQ(position_of(reader), 2.0 / 6.0);
+  EXPECT_EQ(read_all(reader), (std::vector<std::int16_t>{2, -2, 3, -3}));
+
+  ASSERT_EQ(reader.SetPosition(1.0), ResultOk);
+  EXPECT_EQ(position_of(reader), 1.0);
+  EXPECT_TRUE(read_all(reader).empty());
+
+  ASSERT_EQ(reader.SetPosition(0.4), ResultOk);  // 2.4 samples: frame 1
+  for (double bad : {-0.5, 1.5, std::numeric_limits<double>::quiet_NaN()})
+    EXPECT_EQ(reader.SetPosition(bad), ResultInvalidArgument) << bad;
+  EXPECT_DOUBLE_EQ(position_of(reader), 2.0 / 6.0);
+  EXPECT_EQ(read_all(reader).front(), 2);
+}
+
+TEST_F(ReaderStreamTest, SetPositionInThreeByteSamples) {
+  std::string path = write("b24.aif", fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(0x100).be24(0x200).be24(0x300).be24(0x400)));
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  ASSERT_EQ(reader.SetPosition(0.5), ResultOk);
+  EXPECT_EQ(read_all(reader), (std::vector<std::int16_t>{3, 4}));
+}
+
+TEST_F(ReaderStreamTest, FileWithoutSamplesIsAtItsStart) {
+  std::string path = write("empty.aif", fixture::aiff_file(2, 0, 16, 44100, Bytes{}));
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  EXPECT_EQ(position_of(reader), 0.0);
+  EXPECT_TRUE(read_all(reader).empty());
+}
+
+TEST_F(ReaderStreamTest, OpenRefusesOtherHeaderTypesAndLeavesTheStreamClosed) {
+  std::string aiff = stereo_ramp(2);
+  std::string sun = write("tone.au", fixture::next_file(3, 8000, 1, fixture::be16_samples({7, 8})));
+  HeaderTypeReader next_reader(mus_next);
+  int free_before = next_descriptor();
+  EXPECT_EQ(next_reader.Open(aiff.c_str()), ResultFailed);
+  EXPECT_EQ(next_reader.Close(), ResultNotOpen);
+  EXPECT_EQ(reader.Open(sun.c_str()), ResultFailed);
+  EXPECT_EQ(reader.Close(), ResultNotOpen);
+  EXPECT_EQ(next_descriptor(), free_before);
+  ASSERT_EQ(next_reader.Open(sun.c_str()), ResultOk);
+  EXPECT_EQ(read_all(next_reader), (std::vector<std::int16_t>{7, 8}));
+  FormatRecord record{};
+  ASSERT_EQ(next_reader.GetFormatRecord(&record), ResultOk);
+  EXPECT_EQ(record.providerId, 0x11130000u);
+  EXPECT_EQ(record.dataFormat, mus_bshort);
+  EXPECT_EQ(reader.Open(nullptr), ResultFailed);
+  EXPECT_EQ(reader.Open(dir.file("absent.aif").c_str()), ResultFailed);
+}
+
+TEST_F(ReaderStreamTest, OpenRefusesFilesItCannotDeliver) {
+  const std::pair<const char*, Bytes> cases[] = {
+      {"ima4 compression", fixture::aifc_file(1, 4, 16, 8000, "ima4", Bytes{}.zeros(68))},
+      {"unknown compression", fixture::aifc_file(1, 4, 16, 8000, "abcd", Bytes{}.zeros(8))},
+      {"no channels", fixture::aiff_file(0, 4, 16, 8000, Bytes{}.zeros(8))},
+      {"unknown sample size", fixture::aiff_file(1, 4, 40, 8000, Bytes{}.zeros(20))},
+  };
+  for (const auto& [name, bytes] : cases) {
+    std::string path = write(std::string(name) + ".aif", bytes);
+    int free_before = next_descriptor();
+    EXPECT_EQ(reader.Open(path.c_str()), ResultFailed) << name;
+    EXPECT_EQ(next_descriptor(), free_before) << name;
+  }
+  // Block alignments that would not fit 16 bits: 32768 channels wrap to 0.
+  HeaderTypeReader next_reader(mus_next);
+  for (std::uint32_t chans : {32768u, 65536u, 0u}) {
+    std::string path = write(std::to_string(chans) + ".au", fixture::next_file(3, 8000, chans, Bytes{}.zeros(16)));
+    EXPECT_EQ(next_reader.Open(path.c_str()), ResultFailed) << chans;
+  }
+  std::string unknown = write("odd.au", fixture::next_file(99, 8000, 1, Bytes{}.zeros(16)));
+  EXPECT_EQ(next_reader.Open(unknown.c_str()), ResultFailed);
+}
+
+TEST_F(ReaderStreamTest, SecondOpenClosesTheFirstFileAndDestructionClosesTheLast) {
+  std::string first = stereo_ramp(2);
+  std::string second = write("second.aif", fixture::aiff_file(1, 1, 16, 8000, fixture::be16_samples({42})));
+  int free_before = next_descriptor();
+  {
+    AiffAifcReader local;
+    ASSERT_EQ(local.Open(first.c_str()), ResultOk);
+    ASSERT_EQ(local.Open(second.c_str()), ResultOk);
+    EXPECT_EQ(next_descriptor(), free_before + 1);  // only the second file is open
+    EXPECT_EQ(read_all(local), (std::vector<std::int16_t>{42}));
+  }
+  EXPECT_EQ(next_descriptor(), free_before);
+}
+
+TEST_F(ReaderStreamTest, FailedSampleReadChangesNothing) {
+  std::string path = stereo_ramp(3);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  unsigned char buffer[8];
+  // 0: the channel arrays; 2: the sample reader's transfer buffer.
+  for (int countdown : {0, 2}) {
+    std::uint32_t got = 99;
+    mus_arm_allocation_failure(countdown);
+    ResultCode result = reader.Read(buffer, sizeof buffer, &got);
+    mus_disarm_allocation_failure();
+    EXPECT_EQ(result, ResultFailed) << countdown;
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(position_of(reader), 0.0);
+  }
+  EXPECT_EQ(read_all(reader).front(), 1);
+}
+
+TEST_F(ReaderStreamTest, SetFormatComparesAllButCbSize) {
+  FormatRecord record{};
+  record.providerId = 0x11120000;
+  record.waveFormat = {1, 2, 44100, 176400, 4, 16, 18};
+  record.dataFormat = mus_bshort;
+  WAVEFORMATEX wanted = {1, 2, 44100, 176400, 4, 16, 0};
+  EXPECT_TRUE(reader.SetFormat(&record, &wanted));
+  EXPECT_TRUE(reader.SetFormat(&record, nullptr));
+  wanted.nSamplesPerSec = 22050;
+  EXPECT_FALSE(reader.SetFormat(&record, &wanted));
+  WAVEFORMATEX stored{};
+  ASSERT_EQ(reader.GetWaveFormat(&stored), ResultOk);
+  EXPECT_EQ(std::memcmp(&stored, &record.waveFormat, sizeof stored), 0);
+  FormatRecord out{};
+  ASSERT_EQ(reader.GetFormatRecord(&out), ResultOk);
+  EXPECT_EQ(out.dataFormat, mus_bshort);
+}
+
+TEST_F(ReaderStreamTest, DescribeFileNeedsAnOpenStream) {
+  FormatRecordBody body{};
+  FileInfoRecord info;
+  std::memset(&info, 'x', sizeof info);
+  EXPECT_FALSE(reader.DescribeFile(&body, &info));
+  std::string path = stereo_ramp(3);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  EXPECT_FALSE(reader.DescribeFile(nullptr, &info));
+  EXPECT_FALSE(reader.DescribeFile(&body, nullptr));
+  ASSERT_TRUE(reader.DescribeFile(&body, &info));
+  EXPECT_EQ(body.waveFormat.nChannels, 2);
+  EXPECT_EQ(body.waveFormat.cbSize, 18);
+  EXPECT_EQ(body.dataFormat, mus_bshort);
+  EXPECT_EQ(info.durationMs, 0);
+  EXPECT_EQ(info.fileLength, 54 + 12);
+  for (const char* text : info.infoText) EXPECT_EQ(text[0], '\0');
+  EXPECT_EQ(info.untouched[0], 'x');
+}
+
+}  // namespace
