@@ -13,7 +13,8 @@ constexpr int chunk_read_bytes = 32;
 // format_in_header hold.
 constexpr std::uint32_t tag_word(const char* tag) {
   return static_cast<unsigned char>(tag[0]) | (static_cast<unsigned char>(tag[1]) << 8) |
-         (static_cast<unsigned char>(tag[2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3])) << 24);
+         (static_cast<unsigned char>(tag[2]) << 16) |
+         (static_cast<std::uint32_t>(static_cast<unsigned char>(tag[3])) << 24);
 }
 
 struct AiffWalk {
@@ -31,11 +32,16 @@ int floor_div(int value, int divisor) {
 
 int format_of_sample_size(int bits) {
   switch (bits) {
-    case 8: return mus_byte;
-    case 16: return mus_bshort;
-    case 24: return mus_b24int;
-    case 32: return mus_bint;
-    default: return -1;
+    case 8:
+      return mus_byte;
+    case 16:
+      return mus_bshort;
+    case 24:
+      return mus_b24int;
+    case 32:
+      return mus_bint;
+    default:
+      return -1;
   }
 }
 
@@ -47,18 +53,25 @@ int to_bdouble(int) { return mus_bdouble; }
 // "sowt": the samples are byte-swapped, that is little-endian.
 int to_little_endian(int format) {
   switch (format) {
-    case mus_bshort: return mus_lshort;
-    case mus_b24int: return mus_l24int;
-    case mus_bint: return mus_lint;
-    default: return format;
+    case mus_bshort:
+      return mus_lshort;
+    case mus_b24int:
+      return mus_l24int;
+    case mus_bint:
+      return mus_lint;
+    default:
+      return format;
   }
 }
 // "raw ": offset-binary (unsigned) samples.
 int to_unsigned(int format) {
   switch (format) {
-    case mus_byte: return mus_ubyte;
-    case mus_bshort: return mus_ubshort;
-    default: return format;
+    case mus_byte:
+      return mus_ubyte;
+    case mus_bshort:
+      return mus_ubshort;
+    default:
+      return format;
   }
 }
 
@@ -228,9 +241,9 @@ struct ChunkKind {
   ChunkHandler handle;
 };
 constexpr ChunkKind chunk_kinds[] = {
-    {"COMM", handle_comm}, {"SSND", handle_ssnd}, {"ANNO", handle_text}, {"COMT", handle_comt},
-    {"NAME", handle_text}, {"AUTH", handle_text}, {"APPL", handle_appl}, {"INST", handle_inst},
-    {"MARK", handle_mark},
+    {"COMM", handle_comm}, {"SSND", handle_ssnd}, {"ANNO", handle_text},
+    {"COMT", handle_comt}, {"NAME", handle_text}, {"AUTH", handle_text},
+    {"APPL", handle_appl}, {"INST", handle_inst}, {"MARK", handle_mark},
 };
 
 int handle_chunk(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
@@ -244,7 +257,8 @@ void reset_for_aiff(int descriptor) {
   hs.data_size_field_offset = 0;
   hs.frames_field_offset = 0;  // no stale offset for the header update to rewrite
   hs.data_location = 0;        // a FORM without SSND has no data
-  for (int slot = 0; slot < aux_comment_slots; ++slot) hs.aux_comment_start[slot] = hs.aux_comment_end[slot] = 0;
+  for (int slot = 0; slot < aux_comment_slots; ++slot)
+    hs.aux_comment_start[slot] = hs.aux_comment_end[slot] = 0;
   hs.srate = 0;
   hs.chans = 0;
   hs.data_format = mus_bshort;

@@ -16,20 +16,29 @@ struct IrcamOrder {
   bool little_endian;
   std::uint32_t magic;  // the first word read little-endian
   std::int32_t word(const unsigned char* p) const { return little_endian ? get_le_int(p) : get_be_int(p); }
-  std::int16_t half(const unsigned char* p) const { return little_endian ? get_le_short(p) : get_be_short(p); }
+  std::int16_t half(const unsigned char* p) const {
+    return little_endian ? get_le_short(p) : get_be_short(p);
+  }
   float real(const unsigned char* p) const { return little_endian ? get_le_float(p) : get_be_float(p); }
 };
 
 int data_format_of_code(int code, const IrcamOrder& order) {
   switch (code) {
-    case 1: return mus_byte;
-    case 2: return order.little_endian ? mus_lshort : mus_bshort;
+    case 1:
+      return mus_byte;
+    case 2:
+      return order.little_endian ? mus_lshort : mus_bshort;
     // Floats under the old little-endian magic are not IEEE.
-    case 4: return !order.little_endian ? mus_bfloat : (order.magic == mips_magic ? mus_lfloat : -1);
-    case 0x40004: return order.little_endian ? mus_lint : mus_bint;
-    case 0x10001: return mus_alaw;
-    case 0x20001: return mus_mulaw;
-    default: return -1;
+    case 4:
+      return !order.little_endian ? mus_bfloat : (order.magic == mips_magic ? mus_lfloat : -1);
+    case 0x40004:
+      return order.little_endian ? mus_lint : mus_bint;
+    case 0x10001:
+      return mus_alaw;
+    case 0x20001:
+      return mus_mulaw;
+    default:
+      return -1;
   }
 }
 

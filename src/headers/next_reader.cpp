@@ -16,9 +16,9 @@ struct NextEncoding {
   int data_format;
 };
 constexpr NextEncoding next_encodings[] = {
-    {1, mus_mulaw}, {2, mus_byte},    {3, mus_bshort},   {4, mus_b24int}, {5, mus_bint},
-    {6, mus_bfloat}, {7, mus_bdouble}, {18, mus_bshort}, {27, mus_alaw},  {30, mus_lint},
-    {31, mus_lfloat}, {32, mus_bintn}, {33, mus_lintn},  {34, mus_ldouble},
+    {1, mus_mulaw},   {2, mus_byte},    {3, mus_bshort},  {4, mus_b24int},   {5, mus_bint},
+    {6, mus_bfloat},  {7, mus_bdouble}, {18, mus_bshort}, {27, mus_alaw},    {30, mus_lint},
+    {31, mus_lfloat}, {32, mus_bintn},  {33, mus_lintn},  {34, mus_ldouble},
 };
 
 int data_format_of_encoding(int encoding) {
@@ -92,8 +92,10 @@ int read_bicsf_header(int descriptor) {
 
   if (seek_and_read(descriptor, 40, header_buffer_size) >= 4) {
     hs.format_in_header = get_be_int(hs.header_buffer);
-    if (hs.format_in_header == 2) hs.data_format = mus_bshort;
-    else if (hs.format_in_header == 4) hs.data_format = mus_bfloat;
+    if (hs.format_in_header == 2)
+      hs.data_format = mus_bshort;
+    else if (hs.format_in_header == 4)
+      hs.data_format = mus_bfloat;
   }
 
   std::int64_t position = 44;

@@ -52,26 +52,36 @@ struct NistFields {
 
 void take_field(std::string_view name, int value, std::int64_t line_end, NistFields& fields) {
   HeaderState& hs = header_state();
-  if (name == "sample_rate") hs.srate = value;
-  else if (name == "channel_count") hs.chans = value;
+  if (name == "sample_rate")
+    hs.srate = value;
+  else if (name == "channel_count")
+    hs.chans = value;
   else if (name == "end_head") {
     hs.comment_end = clamp_to_int32(line_end - 9);
     fields.ended = true;
-  } else if (name == "sample_count") fields.sample_count = value;
-  else if (fields.bytes_per_sample == 0 && name == "sample_n_bytes") fields.bytes_per_sample = value;
+  } else if (name == "sample_count")
+    fields.sample_count = value;
+  else if (fields.bytes_per_sample == 0 && name == "sample_n_bytes")
+    fields.bytes_per_sample = value;
   else if (fields.bytes_per_sample == 0 && name == "sample_sig_bits")
     fields.bytes_per_sample = value >= 0 ? value / 8 : -((-(std::int64_t{value}) + 7) / 8);
-  else if (name == "sample_byte_format") fields.byte_order = value;
+  else if (name == "sample_byte_format")
+    fields.byte_order = value;
 }
 
 int data_format_of(const NistFields& fields) {
   bool big = fields.byte_order == big_endian_code;
   switch (fields.bytes_per_sample) {
-    case 1: return mus_mulaw;
-    case 2: return big ? mus_bshort : mus_lshort;
-    case 3: return big ? mus_b24int : mus_l24int;
-    case 4: return big ? mus_bint : mus_lint;
-    default: return mus_byte;
+    case 1:
+      return mus_mulaw;
+    case 2:
+      return big ? mus_bshort : mus_lshort;
+    case 3:
+      return big ? mus_b24int : mus_l24int;
+    case 4:
+      return big ? mus_bint : mus_lint;
+    default:
+      return mus_byte;
   }
 }
 
@@ -79,8 +89,8 @@ int report_long_field(int length) {
   HeaderState& hs = header_state();
   hs.header_type = mus_raw;
   hs.data_format = -1;
-  mus_report_error(mus_unsupported_header_type, "invalid NIST header (field length = %d)?\n  [%s[%d] %s]", length,
-                   MUS_LOC("headers"));
+  mus_report_error(mus_unsupported_header_type, "invalid NIST header (field length = %d)?\n  [%s[%d] %s]",
+                   length, MUS_LOC("headers"));
   return -1;
 }
 

@@ -98,7 +98,9 @@ struct MagicTest {
   Action action;
 };
 
-bool test_holds(const MagicTest& test) { return holds(test.first) && holds(test.second) && holds(test.third); }
+bool test_holds(const MagicTest& test) {
+  return holds(test.first) && holds(test.second) && holds(test.third);
+}
 
 int report_truncated(const Probe& probe, const char* kind) {
   mus_report_error(mus_header_read_failed, "%s%s%s header truncated? read only %d bytes\n  [%s[%d] %s]",
@@ -269,7 +271,10 @@ constexpr MagicTest second_read_tests[] = {
     {le32_at(0, 0x01000800), {}, {}, mus_adc_ogi, run<read_adc_ogi_header>},
     {bytes_at(0, "\xFF\xFF\xFF\xFF"), bytes_at(12, "FORM"), {}, mus_omf, run_aiff<12>},
     {bytes_at(0, "\0\0\0\0mdat"sv), {}, {}, mus_quicktime, run<read_quicktime_header>},
-    {bytes_at(0, "\xD1\x29\xE2\xD6\xDA\x35\xD1\x11\x90\x34\x00\xA0\xC9\x03\x49\xBE"sv), {}, {}, mus_asf,
+    {bytes_at(0, "\xD1\x29\xE2\xD6\xDA\x35\xD1\x11\x90\x34\x00\xA0\xC9\x03\x49\xBE"sv),
+     {},
+     {},
+     mus_asf,
      run<read_asf_header>},
 };
 
@@ -324,8 +329,8 @@ int read_header_from_path(const char* path) {
   if (path == nullptr) path = "";
   int descriptor = open(path, O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) {
-    mus_report_error(mus_cant_open_file, "can't read header of %s: %s\n  [%s[%d] %s]", path, std::strerror(errno),
-                     MUS_LOC("headers"));
+    mus_report_error(mus_cant_open_file, "can't read header of %s: %s\n  [%s[%d] %s]", path,
+                     std::strerror(errno), MUS_LOC("headers"));
     return -1;
   }
   int result = recognize_header(descriptor, path);

@@ -52,15 +52,24 @@ TEST_F(AiffReader, AifcCompressionTypes) {
     int format_in_header;
   };
   const Case cases[] = {
-      {"NONE", 16, mus_bshort, 16},          {"twos", 24, mus_b24int, 24},
-      {"NONE", 32, mus_bint, 32},            {"sowt", 16, mus_lshort, le_word("sowt")},
-      {"sowt", 24, mus_l24int, le_word("sowt")}, {"sowt", 32, mus_lint, le_word("sowt")},
-      {"sowt", 8, mus_byte, le_word("sowt")}, {"fl32", 16, mus_bfloat, le_word("fl32")},
-      {"FL32", 32, mus_bfloat, le_word("FL32")}, {"fl64", 64, mus_bdouble, le_word("fl64")},
-      {"ALAW", 16, mus_alaw, le_word("ALAW")}, {"alaw", 8, mus_alaw, le_word("alaw")},
-      {"ULAW", 16, mus_mulaw, le_word("ULAW")}, {"ulaw", 8, mus_mulaw, le_word("ulaw")},
-      {"raw ", 8, mus_ubyte, le_word("raw ")}, {"raw ", 16, mus_ubshort, le_word("raw ")},
-      {"ima4", 16, -1, 99},                  {"Sowt", 16, -1, le_word("Sowt")},
+      {"NONE", 16, mus_bshort, 16},
+      {"twos", 24, mus_b24int, 24},
+      {"NONE", 32, mus_bint, 32},
+      {"sowt", 16, mus_lshort, le_word("sowt")},
+      {"sowt", 24, mus_l24int, le_word("sowt")},
+      {"sowt", 32, mus_lint, le_word("sowt")},
+      {"sowt", 8, mus_byte, le_word("sowt")},
+      {"fl32", 16, mus_bfloat, le_word("fl32")},
+      {"FL32", 32, mus_bfloat, le_word("FL32")},
+      {"fl64", 64, mus_bdouble, le_word("fl64")},
+      {"ALAW", 16, mus_alaw, le_word("ALAW")},
+      {"alaw", 8, mus_alaw, le_word("alaw")},
+      {"ULAW", 16, mus_mulaw, le_word("ULAW")},
+      {"ulaw", 8, mus_mulaw, le_word("ulaw")},
+      {"raw ", 8, mus_ubyte, le_word("raw ")},
+      {"raw ", 16, mus_ubshort, le_word("raw ")},
+      {"ima4", 16, -1, 99},
+      {"Sowt", 16, -1, le_word("Sowt")},
       {"GSM ", 16, -1, le_word("GSM ")},
   };
   for (const Case& c : cases) {
@@ -80,8 +89,9 @@ TEST_F(AiffReader, AifcCompressionTypes) {
 TEST_F(AiffReader, AifcCommSizeEighteenWithANameIsRepaired) {
   Bytes comm = aifc_comm_content(1, 100, 16, 8000, "NONE", "not compressed");  // 37 bytes, then a pad
   ASSERT_EQ(comm.size(), 38u);
-  Bytes bytes = container("FORM", "AIFC",
-                          chunk("COMM", comm, fixture::Order::big, 18).append(chunk("SSND", ssnd_content(0, 200))));
+  Bytes bytes =
+      container("FORM", "AIFC",
+                chunk("COMM", comm, fixture::Order::big, 18).append(chunk("SSND", ssnd_content(0, 200))));
   // COMM at 12 says 18 but spans 46 bytes: SSND follows at 58.
   ASSERT_EQ(read(bytes), 0);
   EXPECT_EQ(mus_header_data_location(), 58 + 16);
@@ -90,8 +100,9 @@ TEST_F(AiffReader, AifcCommSizeEighteenWithANameIsRepaired) {
 }
 
 TEST_F(AiffReader, TwelveBitSamplesAreStoredInSixteen) {
-  Bytes bytes = container("FORM", "AIFF",
-                          chunk("COMM", comm_content(1, 10, 12, 8000)).append(chunk("SSND", ssnd_content(0, 20))));
+  Bytes bytes =
+      container("FORM", "AIFF",
+                chunk("COMM", comm_content(1, 10, 12, 8000)).append(chunk("SSND", ssnd_content(0, 20))));
   ASSERT_EQ(read(bytes), 0);
   EXPECT_EQ(mus_header_format_in_header(), 16);
   EXPECT_EQ(mus_header_data_format(), mus_bshort);
@@ -104,8 +115,8 @@ TEST_F(AiffReader, UnusualSampleSizes) {
     int format_in_header;
     int data_format;
   };
-  for (const Case& c : {Case{1, 8, mus_byte}, Case{20, 24, mus_b24int}, Case{0, 0, -1}, Case{-3, 0, -1},
-                        Case{48, 48, -1}}) {
+  for (const Case& c :
+       {Case{1, 8, mus_byte}, Case{20, 24, mus_b24int}, Case{0, 0, -1}, Case{-3, 0, -1}, Case{48, 48, -1}}) {
     SCOPED_TRACE(c.bits);
     ASSERT_EQ(read(container("FORM", "AIFF", chunk("COMM", comm_content(1, 10, c.bits, 8000)))), 0);
     EXPECT_EQ(mus_header_format_in_header(), c.format_in_header);
@@ -126,8 +137,9 @@ TEST_F(AiffReader, FormSizePastTheFileIsConfused) {
 }
 
 TEST_F(AiffReader, DataSizeLargerThanTheFileFollowsTheFile) {
-  Bytes bytes = container("FORM", "AIFF",
-                          chunk("COMM", comm_content(2, 100000, 16, 44100)).append(chunk("SSND", ssnd_content(0, 4000))));
+  Bytes bytes = container(
+      "FORM", "AIFF",
+      chunk("COMM", comm_content(2, 100000, 16, 44100)).append(chunk("SSND", ssnd_content(0, 4000))));
   ASSERT_EQ(read(bytes), 0);
   EXPECT_EQ(mus_header_samples(), (4054 - 54) / 2);
 }
@@ -143,7 +155,8 @@ TEST_F(AiffReader, WalksThatDoNotAdvanceEnd) {
 
 TEST_F(AiffReader, FiveAnnotationsFillFourSlotsThenReuseTheFirst) {
   Bytes chunks = chunk("COMM", comm_content(1, 0, 16, 8000));
-  for (const char* text : {"one", "two!", "three", "four", "five!"}) chunks.append(chunk("ANNO", Bytes{}.text(text)));
+  for (const char* text : {"one", "two!", "three", "four", "five!"})
+    chunks.append(chunk("ANNO", Bytes{}.text(text)));
   ASSERT_EQ(read(container("FORM", "AIFF", chunks)), 0);
   // ANNO chunks at 38 (3 bytes + pad), 50, 62 (5 + pad), 76; the fifth at 88.
   EXPECT_EQ(mus_header_aux_comment_start(0), 96);
@@ -162,8 +175,8 @@ TEST_F(AiffReader, TextChunksApplAndInst) {
   Bytes comt = Bytes{}.be16(1).be32(0).be16(0).be16(5).text("hello");
   Bytes inst = Bytes{}.u8(200).u8(250).zeros(6).be16(1).be16(3).be16(4).be16(2).be16(5).be16(0xFFFF);
   Bytes chunks = chunk("COMM", comm_content(1, 0, 16, 8000))
-                     .append(chunk("COMT", comt))                              // at 38, text at 56
-                     .append(chunk("NAME", Bytes{}.text("nm")))               // at 62
+                     .append(chunk("COMT", comt))                               // at 38, text at 56
+                     .append(chunk("NAME", Bytes{}.text("nm")))                 // at 62
                      .append(chunk("APPL", Bytes{}.text("CLM ").text("clm!")))  // at 72
                      .append(chunk("INST", inst));
   ASSERT_EQ(read(container("FORM", "AIFF", chunks)), 0);
@@ -184,7 +197,8 @@ TEST_F(AiffReader, TextChunksApplAndInst) {
 }
 
 TEST_F(AiffReader, Su700ApplicationChunk) {
-  Bytes chunks = chunk("COMM", comm_content(2, 10, 16, 8000)).append(chunk("APPL", Bytes{}.text("SU7M").zeros(4)));
+  Bytes chunks =
+      chunk("COMM", comm_content(2, 10, 16, 8000)).append(chunk("APPL", Bytes{}.text("SU7M").zeros(4)));
   ASSERT_EQ(read(container("FORM", "AIFF", chunks)), 0);
   EXPECT_EQ(messages(), "this is an SU700 ssp file?");
   EXPECT_EQ(mus_header_data_location(), 512);
@@ -192,13 +206,18 @@ TEST_F(AiffReader, Su700ApplicationChunk) {
 }
 
 Bytes marker(int id, std::uint32_t frames, const std::string& name) {
-  Bytes out = Bytes{}.be16(static_cast<std::uint32_t>(id)).be32(frames).u8(static_cast<unsigned>(name.size())).text(name);
+  Bytes out = Bytes{}
+                  .be16(static_cast<std::uint32_t>(id))
+                  .be32(frames)
+                  .u8(static_cast<unsigned>(name.size()))
+                  .text(name);
   if (name.size() % 2 == 0) out.u8(0);
   return out;
 }
 
 TEST_F(AiffReader, MarkersThenAFileWithoutThem) {
-  Bytes mark = Bytes{}.be16(3).append(marker(1, 100, "odd")).append(marker(2, 200, "even")).append(marker(7, 700, ""));
+  Bytes mark =
+      Bytes{}.be16(3).append(marker(1, 100, "odd")).append(marker(2, 200, "even")).append(marker(7, 700, ""));
   Bytes chunks = chunk("COMM", comm_content(1, 0, 16, 8000)).append(chunk("MARK", mark));
   ASSERT_EQ(read(container("FORM", "AIFF", chunks)), 0);
   EXPECT_EQ(mark_position(1), 100);

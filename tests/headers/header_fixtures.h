@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,8 +89,11 @@ inline fixture::Bytes ieee80(double value) {
 
 // COMM content of an AIFF file (18 bytes).
 inline fixture::Bytes comm_content(int chans, std::uint32_t frames, int bits, double srate) {
-  return fixture::Bytes{}.be16(static_cast<std::uint32_t>(chans)).be32(frames).be16(static_cast<std::uint32_t>(bits)).append(
-      ieee80(srate));
+  return fixture::Bytes{}
+      .be16(static_cast<std::uint32_t>(chans))
+      .be32(frames)
+      .be16(static_cast<std::uint32_t>(bits))
+      .append(ieee80(srate));
 }
 
 // COMM content of an AIFC file: the AIFF fields, the compression type and its
@@ -111,19 +115,77 @@ inline fixture::Bytes ssnd_content(std::uint32_t offset, std::size_t data_bytes)
 // 12, SSND at 38 with 4000 data bytes from 54.
 inline fixture::Bytes minimal_aiff() {
   using fixture::chunk;
-  return fixture::container("FORM", "AIFF",
-                            chunk("COMM", comm_content(2, 1000, 16, 44100)).append(chunk("SSND", ssnd_content(0, 4000))));
+  return fixture::container(
+      "FORM", "AIFF",
+      chunk("COMM", comm_content(2, 1000, 16, 44100)).append(chunk("SSND", ssnd_content(0, 4000))));
 }
 
 // The same layout as AIFC with the given compression type (COMM grows by the
 // type and an empty name: SSND then lies at 44).
 inline fixture::Bytes minimal_aifc(const std::string& compression, int bits = 16) {
   using fixture::chunk;
-  return fixture::container(
-      "FORM", "AIFC",
-      chunk("FVER", fixture::Bytes{}.be32(0xA2805140))
-          .append(chunk("COMM", aifc_comm_content(2, 1000, bits, 44100, compression)))
-          .append(chunk("SSND", ssnd_content(0, 4000))));
+  return fixture::container("FORM", "AIFC",
+                            chunk("FVER", fixture::Bytes{}.be32(0xA2805140))
+                                .append(chunk("COMM", aifc_comm_content(2, 1000, bits, 44100, compression)))
+                                .append(chunk("SSND", ssnd_content(0, 4000))));
+}
+
+using fixture::Bytes;
+
+// A Sun/NeXT header: the six words, big-endian.
+inline Bytes next_header(std::uint32_t data_location, std::uint32_t data_bytes, std::uint32_t encoding,
+                         std::uint32_t srate, std::uint32_t chans) {
+  return Bytes{}.text(".snd").be32(data_location).be32(data_bytes).be32(encoding).be32(srate).be32(chans);
+}
+
+// A NeXT header with the BICSF marker at 28, the format at 40 and records
+// from 44.
+inline Bytes bicsf(std::uint32_t data_bytes, std::uint32_t format, const Bytes& records,
+                   std::size_t file_bytes = 1024 + 200) {
+  return next_header(28, data_bytes, 3, 16000, 1)
+      .be32(0)
+      .be32(0x0001A364)
+      .zeros(8)
+      .be32(format)
+      .append(records)
+      .pad_to(file_bytes);
+}
+
+// An IRCAM header of 1024 bytes in the byte order its magic says.
+enum class Magic { vax_le, mips_le, sun_be, next_be };
+
+inline Bytes ircam_header(Magic magic, float srate, std::uint32_t chans, std::uint32_t code,
+                          const Bytes& records = {}) {
+  Bytes out;
+  bool little = magic == Magic::vax_le || magic == Magic::mips_le;
+  switch (magic) {
+    case Magic::vax_le:
+      out.le32(0x0001A364);
+      break;
+    case Magic::mips_le:
+      out.le32(0x0003A364);
+      break;
+    case Magic::sun_be:
+      out.be32(0x0002A364);
+      break;
+    case Magic::next_be:
+      out.be32(0x0004A364);
+      break;
+  }
+  std::uint32_t rate_bits;
+  std::memcpy(&rate_bits, &srate, sizeof rate_bits);
+  if (little)
+    out.le32(rate_bits).le32(chans).le32(code);
+  else
+    out.be32(rate_bits).be32(chans).be32(code);
+  return out.append(records).pad_to(1024);
+}
+
+// A NIST header of `length` bytes with the given field lines, then data.
+inline Bytes nist(const std::string& fields, std::size_t length = 1024, std::size_t data_bytes = 0) {
+  char head[17];
+  std::snprintf(head, sizeof head, "NIST_1A\n%7zu\n", length);
+  return Bytes{}.text(head).text(fields).pad_to(length).zeros(data_bytes);
 }
 
 }  // namespace header_test

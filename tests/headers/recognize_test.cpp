@@ -33,7 +33,8 @@ TEST_F(Recognize, MissingFileCannotBeOpened) {
   std::string path = dir_.file("absent.aif");
   EXPECT_EQ(read_header_from_path(path.c_str()), -1);
   EXPECT_EQ(last_code(), mus_cant_open_file);
-  EXPECT_EQ(last_error().rfind("can't read header of " + path + ": No such file or directory\n  [headers[", 0), 0u)
+  EXPECT_EQ(
+      last_error().rfind("can't read header of " + path + ": No such file or directory\n  [headers[", 0), 0u)
       << last_error();
 }
 
@@ -74,11 +75,13 @@ TEST_F(Recognize, UnknownFormAndRiffKindsAreNotedNotReported) {
   EXPECT_EQ(read(fixture::container("FORM", "XYZW", Bytes{}.zeros(20))), -1);
   EXPECT_EQ(mus_header_type(), -1);
   EXPECT_TRUE(reports().empty());
-  EXPECT_EQ(messages().rfind(path_ + ": unrecognized \"FORM\" (i.e. AIFF) header\n  [headers[", 0), 0u) << messages();
+  EXPECT_EQ(messages().rfind(path_ + ": unrecognized \"FORM\" (i.e. AIFF) header\n  [headers[", 0), 0u)
+      << messages();
 
   EXPECT_EQ(read(fixture::container("RIFF", "XYZW", Bytes{}.zeros(20), fixture::Order::little)), -1);
   EXPECT_EQ(mus_header_type(), -1);
-  EXPECT_NE(messages().find(path_ + ": unrecognized \"RIFF\" (i.e. 'wave') header\n  [headers["), std::string::npos);
+  EXPECT_NE(messages().find(path_ + ": unrecognized \"RIFF\" (i.e. 'wave') header\n  [headers["),
+            std::string::npos);
 }
 
 // Every test of the recognition order, each fixture padded with zeros to 256
@@ -89,9 +92,7 @@ struct MagicCase {
   int header_type;
 };
 
-Bytes at(std::size_t offset, const std::string& text) {
-  return Bytes{}.put_text(offset, text).pad_to(256);
-}
+Bytes at(std::size_t offset, const std::string& text) { return Bytes{}.put_text(offset, text).pad_to(256); }
 
 std::vector<MagicCase> magic_cases() {
   using namespace std::string_literals;
@@ -100,7 +101,11 @@ std::vector<MagicCase> magic_cases() {
       {"next short magic", at(0, ".sd\0"s), mus_next},
       {"aiff", at(0, "FORM\0\0\0\4AIFF"s), mus_aiff},
       {"aifc", at(0, "FORM\0\0\0\4AIFC"s), mus_aifc},
-      {"8svx", at(0, "FORM\0\0\0\4" "8SVX"s), mus_svx8},
+      {"8svx",
+       at(0,
+          "FORM\0\0\0\4"
+          "8SVX"s),
+       mus_svx8},
       {"maud", at(0, "FORM\0\0\0\4MAUD"s), mus_maud},
       {"csl", at(0, "FORMDS16"), mus_csl},
       {"riff", at(0, "RIFF\4\0\0\0WAVE"s), mus_riff},
@@ -198,12 +203,11 @@ TEST_F(Recognize, ShortFileIsRawWhateverThePreviousFileLeftInTheBuffer) {
 TEST_F(Recognize, RawFileAfterAiffKeepsNothingOfIt) {
   using fixture::chunk;
   Bytes inst = Bytes{}.u8(60).u8(0).zeros(6).be16(1).be16(1).be16(2).be16(0).be16(0).be16(0);
-  Bytes aiff = fixture::container(
-      "FORM", "AIFF",
-      chunk("COMM", header_test::comm_content(1, 10, 16, 8000))
-          .append(chunk("APPL", Bytes{}.text("CLM ").text("a comment")))
-          .append(chunk("INST", inst))
-          .append(chunk("SSND", header_test::ssnd_content(0, 20))));
+  Bytes aiff = fixture::container("FORM", "AIFF",
+                                  chunk("COMM", header_test::comm_content(1, 10, 16, 8000))
+                                      .append(chunk("APPL", Bytes{}.text("CLM ").text("a comment")))
+                                      .append(chunk("INST", inst))
+                                      .append(chunk("SSND", header_test::ssnd_content(0, 20))));
   ASSERT_EQ(read(aiff), 0);
   ASSERT_EQ(mus_header_loop_mode(0), 1);
   ASSERT_NE(mus_header_comment_start(), 0);

@@ -1,0 +1,121 @@
+// The Sun/NeXT reader, its comment scan and the BICSF extension.
+#include "header_fixtures.h"
+
+namespace {
+
+using fixture::Bytes;
+using header_test::bicsf;
+using header_test::HeaderReadTest;
+using header_test::next_header;
+
+class NextReader : public HeaderReadTest {};
+
+TEST_F(NextReader, UnknownSizeRunsToTheEndOfTheFile) {
+  ASSERT_EQ(read(next_header(28, 0xFFFFFFFF, 3, 8000, 1).zeros(4).zeros(1000)), 0);
+  EXPECT_EQ(mus_header_type(), mus_next);
+  EXPECT_EQ(mus_header_samples(), 500);
+  EXPECT_EQ(mus_header_data_format(), mus_bshort);
+  EXPECT_EQ(mus_header_data_location(), 28);
+  EXPECT_EQ(mus_header_srate(), 8000);
+  EXPECT_EQ(mus_header_chans(), 1);
+  EXPECT_EQ(mus_header_comment_start(), 0);
+  EXPECT_EQ(mus_header_comment_end(), 0);
+  EXPECT_EQ(mus_header_true_file_length(), 1028);
+  EXPECT_EQ(mus_header_type_specifier(), 0x646E732E);  // ".snd" read little-endian
+
+  ASSERT_EQ(read(next_header(28, 0, 3, 8000, 1).zeros(4).zeros(1000)), 0);
+  EXPECT_EQ(mus_header_samples(), 500);
+}
+
+TEST_F(NextReader, CommentAfterBlanks) {
+  ASSERT_EQ(read(next_header(64, 100, 3, 8000, 1).text("  hello").pad_to(64).zeros(100)), 0);
+  EXPECT_EQ(mus_header_comment_start(), 26);
+  EXPECT_EQ(mus_header_comment_end(), 63);
+}
+
+TEST_F(NextReader, NoCommentWhenAZeroOrOnlyBlanksComeFirst) {
+  ASSERT_EQ(read(next_header(64, 100, 3, 8000, 1).text(" ").u8(0).text("late").pad_to(64).zeros(100)), 0);
+  EXPECT_EQ(mus_header_comment_start(), 0);
+  ASSERT_EQ(read(next_header(40, 100, 3, 8000, 1).fill(16, ' ').zeros(100)), 0);
+  EXPECT_EQ(mus_header_comment_start(), 0);
+}
+
+TEST_F(NextReader, CommentFoundBeyondTheFirstReadButNotPastTheFile) {
+  ASSERT_EQ(read(next_header(1000, 100, 3, 8000, 1).fill(600, ' ').text("x").fill(10, ' ')), 0);
+  EXPECT_EQ(mus_header_comment_start(), 624);
+  EXPECT_EQ(mus_header_comment_end(), 999);
+  // Blanks up to the end of a file shorter than its data location: no comment.
+  ASSERT_EQ(read(next_header(1000, 100, 3, 8000, 1).fill(300, ' ')), 0);
+  EXPECT_EQ(mus_header_comment_start(), 0);
+  EXPECT_EQ(mus_header_samples(), 50);
+}
+
+TEST_F(NextReader, SizeLargerThanTheFileIsKept) {
+  ASSERT_EQ(read(next_header(24, 100000, 3, 44100, 2).zeros(1000)), 0);
+  EXPECT_EQ(mus_header_samples(), 50000);
+}
+
+TEST_F(NextReader, Encodings) {
+  struct Case {
+    std::uint32_t encoding;
+    int data_format;
+  };
+  const Case cases[] = {
+      {1, mus_mulaw},   {2, mus_byte},    {3, mus_bshort},  {4, mus_b24int},   {5, mus_bint},
+      {6, mus_bfloat},  {7, mus_bdouble}, {18, mus_bshort}, {27, mus_alaw},    {30, mus_lint},
+      {31, mus_lfloat}, {32, mus_bintn},  {33, mus_lintn},  {34, mus_ldouble}, {0, -1},
+      {8, -1},          {23, -1},         {0xFFFFFFFF, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    ASSERT_EQ(read(next_header(24, 48, c.encoding, 8000, 1).zeros(48)), 0);
+    EXPECT_EQ(mus_header_format_in_header(), static_cast<int>(c.encoding));
+    EXPECT_EQ(mus_header_data_format(), c.data_format);
+    EXPECT_EQ(mus_header_samples(), 48 / mus_data_format_bytes_per_sample(c.data_format));
+  }
+}
+
+TEST_F(NextReader, ShortMagicAndNonsenseLocations) {
+  Bytes bytes = Bytes{}.text(".sd").u8(0).be32(24).be32(8).be32(2).be32(8000).be32(1).zeros(8);
+  ASSERT_EQ(read(bytes), 0);
+  EXPECT_EQ(mus_header_type(), mus_next);
+  EXPECT_EQ(mus_header_samples(), 8);
+  // A data location far past the file and a negative one give no negative counts.
+  ASSERT_EQ(read(next_header(0x7FFFFFFF, 0, 3, 8000, 1).zeros(8)), 0);
+  EXPECT_EQ(mus_header_samples(), 0);
+  ASSERT_EQ(read(next_header(0x80000000, 0, 3, 8000, 1).zeros(8)), 0);
+  EXPECT_GE(mus_header_samples(), 0);
+}
+
+TEST_F(NextReader, BicsfExtension) {
+  Bytes records = Bytes{}.text("CODE").be32(4).be32(7).text("COMM").be32(11).text("a comment..");
+  ASSERT_EQ(read(bicsf(0, 4, records)), 0);
+  EXPECT_EQ(mus_header_type(), mus_bicsf);
+  EXPECT_EQ(mus_header_data_location(), 1024);
+  EXPECT_EQ(mus_header_data_format(), mus_bfloat);
+  EXPECT_EQ(mus_header_format_in_header(), 4);
+  // The NeXT reader has already replaced the size 0 by the bytes after 28, so
+  // the BICSF rule for a size of 0 never applies: (1224 - 28) / 4.
+  EXPECT_EQ(mus_header_samples(), 299);
+  EXPECT_EQ(mus_header_comment_start(), 64);
+  EXPECT_EQ(mus_header_comment_end(), 74);
+  EXPECT_EQ(mus_header_type_specifier(), 0x64A30100);
+
+  ASSERT_EQ(read(bicsf(100, 2, Bytes{})), 0);  // zero records end the walk
+  EXPECT_EQ(mus_header_data_format(), mus_bshort);
+  EXPECT_EQ(mus_header_samples(), 50);
+  ASSERT_EQ(read(bicsf(100, 9, Bytes{})), 0);  // other codes keep the NeXT encoding
+  EXPECT_EQ(mus_header_data_format(), mus_bshort);
+  EXPECT_EQ(mus_header_format_in_header(), 9);
+}
+
+TEST_F(NextReader, BicsfRecordsThatDoNotAdvanceOrRunOut) {
+  ASSERT_EQ(read(bicsf(100, 2, Bytes{}.text("CODE").be32(0xFFFFFFF0))), -1);
+  EXPECT_EQ(last_error().rfind("Bicsf header chunks confused at 44\n  [headers[", 0), 0u) << last_error();
+  EXPECT_EQ(mus_header_samples(), 50);  // the NeXT reader still finishes its count
+
+  ASSERT_EQ(read(bicsf(100, 2, Bytes{}.text("CODE").be32(8).zeros(8).text("MORE").be32(8), 80)), -1);
+  EXPECT_EQ(last_error().rfind("Bicsf header chunks confused at 76\n", 0), 0u) << last_error();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The NIST reader: the field scan, byte orders, bytes per sample, limits.
+#include "header_fixtures.h"
+
+namespace {
+
+using fixture::Bytes;
+using header_test::HeaderReadTest;
+using header_test::nist;
+
+class NistReader : public HeaderReadTest {};
+
+TEST_F(NistReader, HeaderOfTheHeaderWriterReadsBack) {
+  std::string path = dir_.file("written.nist");
+  ASSERT_EQ(write_header_to_path(path.c_str(), mus_nist, 44100, 2, 1024, 88200, mus_bshort), 0);
+  ASSERT_EQ(read_header_from_path(path.c_str()), 0);
+  EXPECT_EQ(mus_header_type(), mus_nist);
+  EXPECT_EQ(mus_header_srate(), 44100);
+  EXPECT_EQ(mus_header_chans(), 2);
+  EXPECT_EQ(mus_header_data_format(), mus_bshort);
+  EXPECT_EQ(mus_header_data_location(), 1024);
+  EXPECT_EQ(mus_header_samples(), 88200);
+  EXPECT_EQ(mus_header_type_specifier(), 0x5453494E);  // "NIST" read little-endian
+}
+
+TEST_F(NistReader, BytesPerSampleAndByteOrder) {
+  struct Case {
+    const char* fields;
+    int data_format;
+    int samples;  // 10 samples of the stated width, counted in samples of the data format
+  };
+  const Case cases[] = {
+      {"sample_byte_format -s2 01\nsample_n_bytes -i 2\n", mus_lshort, 10},
+      {"sample_byte_format -s2 10\nsample_n_bytes -i 2\n", mus_bshort, 10},
+      {"sample_n_bytes -i 2\n", mus_bshort, 10},
+      {"sample_byte_format -s2 01\nsample_n_bytes -i 1\n", mus_mulaw, 10},
+      {"sample_byte_format -s2 01\n", mus_byte, 0},
+      {"sample_n_bytes -i 3\nsample_byte_format -s2 01\n", mus_l24int, 10},
+      {"sample_n_bytes -i 4\n", mus_bint, 10},
+      {"sample_n_bytes -i 4\nsample_byte_format -s4 0123\n", mus_lint, 10},
+      {"sample_n_bytes -i 7\n", mus_byte, 70},
+      {"sample_sig_bits -i 16\nsample_n_bytes -i 4\n", mus_bshort, 10},
+      {"sample_sig_bits -i 12\n", mus_mulaw, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    ASSERT_EQ(read(nist(std::string(c.fields) + "sample_count -i 10\nend_head\n")), 0);
+    EXPECT_EQ(mus_header_data_format(), c.data_format);
+    EXPECT_EQ(mus_header_samples(), c.samples);
+  }
+}
+
+TEST_F(NistReader, PackedFormHasNoDataFormat) {
+  ASSERT_EQ(
+      read(nist("sample_n_bytes -i 2\nsample_byte_format -s10 shortpack-v0\nsample_count -i 10\nend_head\n")),
+      0);
+  EXPECT_EQ(mus_header_format_in_header(), 2);
+  EXPECT_EQ(mus_header_data_format(), -1);
+}
+
+TEST_F(NistReader, FieldsAndCommentBounds) {
+  std::string fields =
+      "database_id -s5 TIMIT\nsample_rate -i 16000\nchannel_count -i 1\nsample_n_bytes -i 2\n"
+      "sample_count -i 1000\nend_head\n";
+  ASSERT_EQ(read(nist(fields, 1024, 2000)), 0);
+  EXPECT_EQ(mus_header_srate(), 16000);
+  EXPECT_EQ(mus_header_chans(), 1);
+  EXPECT_EQ(mus_header_samples(), 1000);
+  EXPECT_EQ(mus_header_comment_start(), 16);
+  EXPECT_EQ(mus_header_comment_end(), static_cast<int>(16 + fields.size() - 9 - 1));
+  EXPECT_EQ(mus_header_true_file_length(), 3024);
+}
+
+TEST_F(NistReader, FieldNameFillingALineIsRejected) {
+  ASSERT_EQ(read(nist(std::string(85, 'x') + " -i 1\nend_head\n")), -1);
+  EXPECT_EQ(last_code(), mus_unsupported_header_type);
+  EXPECT_EQ(last_error().rfind("invalid NIST header (field length = 80)?\n  [headers[", 0), 0u)
+      << last_error();
+  EXPECT_EQ(mus_header_type(), mus_raw);
+  EXPECT_EQ(mus_header_data_format(), -1);
+}
+
+TEST_F(NistReader, LongLineContinuesAsTheNextLine) {
+  std::string filler = "comment -s90 " + std::string(67, 'y');  // exactly 80 bytes
+  ASSERT_EQ(read(nist(filler + "sample_rate -i 9000\nend_head\n")), 0);
+  EXPECT_EQ(mus_header_srate(), 9000);
+}
+
+TEST_F(NistReader, ScanStopsAtTheHeaderLengthAndAt1024) {
+  ASSERT_EQ(read(nist("sample_rate -i 8000\nchannel_count -i 2\n", 36)), 0);  // the header ends mid-line
+  EXPECT_EQ(mus_header_srate(), 8000);
+  EXPECT_EQ(mus_header_chans(), 0);
+
+  std::string filler;
+  while (filler.size() < 1100) filler += "pad -s3 abc\n";
+  ASSERT_EQ(read(nist(filler + "sample_rate -i 9999\nend_head\n", 2048)), 0);
+  EXPECT_EQ(mus_header_srate(), 0);
+}
+
+TEST_F(NistReader, FileEndingWithoutEndHead) {
+  Bytes bytes = Bytes{}.text("NIST_1A\n   1024\nsample_rate -i 8000\nchannel_count -i 1");
+  ASSERT_EQ(read(bytes), 0);
+  EXPECT_EQ(mus_header_srate(), 8000);
+  EXPECT_EQ(mus_header_chans(), 1);
+  EXPECT_EQ(mus_header_samples(), 0);
+}
+
+TEST_F(NistReader, NonsenseNumbers) {
+  ASSERT_EQ(read(Bytes{}.text("NIST_1A\n   abcd\nsample_rate -i 8000\nend_head\n").pad_to(100)), 0);
+  EXPECT_EQ(mus_header_data_location(), 0);
+  EXPECT_EQ(mus_header_srate(), 0);  // a header of length 0 holds no fields
+  ASSERT_EQ(
+      read(nist("sample_rate -i 99999999999999\nsample_count -i -5\nsample_n_bytes -i 2\nchannel_count\n"
+                "end_head\n")),
+      0);
+  EXPECT_EQ(mus_header_srate(), 2147483647);
+  EXPECT_EQ(mus_header_samples(), 0);
+  EXPECT_EQ(mus_header_chans(), 0);
+}
+
+}  // namespace
