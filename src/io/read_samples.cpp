@@ -65,7 +65,7 @@ int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_
   if (!mus_transfer_layout(entry, "read", start, chans, frames, &layout)) return -1;
   if (chans == 0 || channel_buffers == nullptr) return 0;
 
-  unsigned char* buffer = mus_allocate_io_buffer();
+  unsigned char* buffer = mus_allocate_io_buffer(/*zero_filled=*/false);
   if (buffer == nullptr) return -1;
   int total_frames = read_chunks(descriptor, entry, layout, buffer, start, chans, frames, channel_buffers);
   mus_free(buffer);

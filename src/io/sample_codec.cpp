@@ -4,6 +4,8 @@
 // code to its instances, so the per-sample loops never look at the code.
 #include "io/sample_codec.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -13,6 +15,49 @@
 namespace {
 using std::int32_t;
 using std::uint32_t;
+using std::uint64_t;
+
+// ---- Bytes in a given order ----------------------------------------------------
+// Whole words are loaded with one unaligned access and swapped when the file's
+// order is not the machine's; 3-byte samples are assembled byte by byte.
+constexpr bool machine_is_big = std::endian::native == std::endian::big;
+
+template <typename Word>
+Word swap_bytes(Word word) {
+  if constexpr (sizeof(Word) == 1) return word;
+  if constexpr (sizeof(Word) == 2) return __builtin_bswap16(word);
+  if constexpr (sizeof(Word) == 4) return __builtin_bswap32(word);
+  if constexpr (sizeof(Word) == 8) return __builtin_bswap64(word);
+}
+
+template <int Bytes>
+using WordOf = std::conditional_t<Bytes == 1, std::uint8_t,
+                                  std::conditional_t<Bytes == 2, std::uint16_t,
+                                                     std::conditional_t<Bytes <= 4, uint32_t, uint64_t>>>;
+
+template <int Bytes, bool BigEndian>
+WordOf<Bytes> load_word(const unsigned char* p) {
+  if constexpr (Bytes == 3) {
+    return BigEndian ? (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]
+                     : (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+  } else {
+    WordOf<Bytes> word;
+    std::memcpy(&word, p, Bytes);
+    return BigEndian == machine_is_big ? word : swap_bytes(word);
+  }
+}
+
+template <int Bytes, bool BigEndian>
+void store_word(unsigned char* p, WordOf<Bytes> word) {
+  if constexpr (Bytes == 3) {
+    p[BigEndian ? 0 : 2] = static_cast<unsigned char>(word >> 16);
+    p[1] = static_cast<unsigned char>(word >> 8);
+    p[BigEndian ? 2 : 0] = static_cast<unsigned char>(word);
+  } else {
+    if (BigEndian != machine_is_big) word = swap_bytes(word);
+    std::memcpy(p, &word, Bytes);
+  }
+}
 
 // ---- Integers ------------------------------------------------------------------
 // `ScaleShift` is how far the stored value is shifted left to become the
@@ -21,20 +66,12 @@ using std::uint32_t;
 // words (full scale 2^31). Writing shifts the other way.
 template <int Bytes, bool BigEndian, bool Unsigned, int ScaleShift>
 struct IntegerSample {
+  static constexpr int bytes = Bytes;
   static constexpr int bits = Bytes * 8;
   static_assert(!Unsigned || bits <= 16);
 
-  static uint32_t load(const unsigned char* p) {
-    uint32_t value = 0;
-    for (int i = 0; i < Bytes; ++i) value = (value << 8) | p[BigEndian ? i : Bytes - 1 - i];
-    return value;
-  }
-  static void store(unsigned char* p, uint32_t value) {
-    for (int i = 0; i < Bytes; ++i) p[BigEndian ? Bytes - 1 - i : i] = static_cast<unsigned char>(value >> (8 * i));
-  }
-
   static mus_sample_t decode(const unsigned char* p) {
-    uint32_t raw = load(p);
+    uint32_t raw = load_word<Bytes, BigEndian>(p);
     int32_t value;
     if constexpr (Unsigned) {
       value = static_cast<int32_t>(raw) - (int32_t{1} << (bits - 1));
@@ -55,7 +92,7 @@ struct IntegerSample {
     if constexpr (ScaleShift > 0) value = static_cast<uint32_t>(sample >> ScaleShift);
     else value = static_cast<uint32_t>(sample) << -ScaleShift;
     if constexpr (Unsigned) value += uint32_t{1} << (bits - 1);
-    store(p, value);
+    store_word<Bytes, BigEndian>(p, static_cast<WordOf<Bytes>>(value));
   }
 };
 
@@ -65,27 +102,32 @@ struct IntegerSample {
 // wrapping round to the opposite sign; NaN reads as silence.
 template <typename Float, bool BigEndian>
 struct FloatSample {
-  using Bits = std::conditional_t<sizeof(Float) == 4, uint32_t, std::uint64_t>;
+  static constexpr int bytes = sizeof(Float);
+  static constexpr Float limit = 2147483648.0;  // 2^31
+
+  static mus_sample_t beyond_range(Float scaled) {
+    if (scaled >= limit) return INT32_MAX;
+    if (scaled <= -limit) return INT32_MIN;
+    return 0;  // NaN
+  }
 
   static mus_sample_t decode(const unsigned char* p) {
-    Bits bits = 0;
-    for (std::size_t i = 0; i < sizeof(Float); ++i) bits = (bits << 8) | p[BigEndian ? i : sizeof(Float) - 1 - i];
+    WordOf<bytes> bits = load_word<bytes, BigEndian>(p);
     Float value;
     std::memcpy(&value, &bits, sizeof value);
-    double scaled = static_cast<double>(value) * mus_internal_full_scale;
-    if (scaled >= 2147483647.0) return INT32_MAX;
-    if (scaled <= -2147483648.0) return INT32_MIN;
-    if (scaled != scaled) return 0;
-    return static_cast<mus_sample_t>(scaled);
+    // Scaling by a power of two is exact in the sample's own type, so the
+    // product needs no wider type. One compare keeps the common case short;
+    // NaN fails it as well and goes to the rare path.
+    Float scaled = value * static_cast<Float>(mus_internal_full_scale);
+    if (std::fabs(scaled) < limit) [[likely]] return static_cast<int32_t>(scaled);
+    return beyond_range(scaled);
   }
 
   static void encode(mus_sample_t sample, unsigned char* p) {
     Float value = static_cast<Float>(static_cast<double>(sample) * (1.0 / mus_internal_full_scale));
-    Bits bits;
+    WordOf<bytes> bits;
     std::memcpy(&bits, &value, sizeof bits);
-    for (std::size_t i = 0; i < sizeof(Float); ++i) {
-      p[BigEndian ? sizeof(Float) - 1 - i : i] = static_cast<unsigned char>(bits >> (8 * i));
-    }
+    store_word<bytes, BigEndian>(p, bits);
   }
 };
 
@@ -93,19 +135,41 @@ struct FloatSample {
 // One code byte per sample, a 16-bit linear value on the other side.
 template <const int* DecodeTable, unsigned char (*Encode)(int)>
 struct CompandedSample {
+  static constexpr int bytes = 1;
   static mus_sample_t decode(const unsigned char* p) { return DecodeTable[*p] * 256; }
   static void encode(mus_sample_t sample, unsigned char* p) { *p = Encode(sample >> 8); }
 };
 
 // ---- Loops over a chunk ------------------------------------------------------
+// Mono and stereo frames of the format's own width get loops with the stride
+// fixed at compile time, which the compiler can unroll and vectorise; other
+// layouts take the general loop. The choice is made once per chunk.
+template <typename Sample, int Stride>
+void decode_strided(const unsigned char* bytes, std::size_t stride_bytes, mus_sample_t* samples, int count) {
+  const std::size_t stride = Stride > 0 ? static_cast<std::size_t>(Stride) : stride_bytes;
+  for (int k = 0; k < count; ++k) samples[k] = Sample::decode(bytes + static_cast<std::size_t>(k) * stride);
+}
+
+template <typename Sample, int Stride>
+void encode_strided(const mus_sample_t* samples, int count, unsigned char* bytes, std::size_t stride_bytes) {
+  const std::size_t stride = Stride > 0 ? static_cast<std::size_t>(Stride) : stride_bytes;
+  for (int k = 0; k < count; ++k) Sample::encode(samples[k], bytes + static_cast<std::size_t>(k) * stride);
+}
+
 template <typename Sample>
 void decode_samples(const unsigned char* bytes, std::size_t stride_bytes, mus_sample_t* samples, int count) {
-  for (int k = 0; k < count; ++k) samples[k] = Sample::decode(bytes + static_cast<std::size_t>(k) * stride_bytes);
+  constexpr int width = Sample::bytes;
+  if (stride_bytes == width) return decode_strided<Sample, width>(bytes, stride_bytes, samples, count);
+  if (stride_bytes == 2 * width) return decode_strided<Sample, 2 * width>(bytes, stride_bytes, samples, count);
+  decode_strided<Sample, 0>(bytes, stride_bytes, samples, count);
 }
 
 template <typename Sample>
 void encode_samples(const mus_sample_t* samples, int count, unsigned char* bytes, std::size_t stride_bytes) {
-  for (int k = 0; k < count; ++k) Sample::encode(samples[k], bytes + static_cast<std::size_t>(k) * stride_bytes);
+  constexpr int width = Sample::bytes;
+  if (stride_bytes == width) return encode_strided<Sample, width>(samples, count, bytes, stride_bytes);
+  if (stride_bytes == 2 * width) return encode_strided<Sample, 2 * width>(samples, count, bytes, stride_bytes);
+  encode_strided<Sample, 0>(samples, count, bytes, stride_bytes);
 }
 
 struct Codec {

@@ -33,8 +33,9 @@ bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction
   return true;
 }
 
-unsigned char* mus_allocate_io_buffer() {
-  auto* buffer = static_cast<unsigned char*>(mus_calloc(mus_io_buffer_bytes, 1));
+unsigned char* mus_allocate_io_buffer(bool zero_filled) {
+  void* block = zero_filled ? mus_calloc(mus_io_buffer_bytes, 1) : mus_realloc(nullptr, mus_io_buffer_bytes);
+  auto* buffer = static_cast<unsigned char*>(block);
   if (buffer == nullptr) {
     mus_report_error(mus_memory_allocation_failed, "IO buffer allocation trouble\n  [%s[%d] %s]", MUS_LOC("io"));
   }

@@ -19,5 +19,7 @@ struct TransferLayout {
 bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
                          long long frames, TransferLayout* layout);
 
-// The zero-filled transfer buffer, or null after the code 9 report.
-unsigned char* mus_allocate_io_buffer();
+// The transfer buffer, or null after the code 9 report. A writer gets it
+// zero-filled (bytes no converter covers go out as zeros); a reader only ever
+// converts bytes that a read has just filled, so it skips the clearing.
+unsigned char* mus_allocate_io_buffer(bool zero_filled);

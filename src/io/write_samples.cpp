@@ -68,7 +68,7 @@ int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sa
     return -1;
   }
 
-  unsigned char* buffer = mus_allocate_io_buffer();
+  unsigned char* buffer = mus_allocate_io_buffer(/*zero_filled=*/true);
   if (buffer == nullptr) return -1;
   int result = write_chunks(descriptor, entry, layout, buffer, start, chans, static_cast<int>(frames), channel_buffers);
   mus_free(buffer);
