@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "io/data_format.h"
+#include "providers/config_dialog.h"
 #include "streams/reader_stream.h"
 #include "streams/writer_stream.h"
 
@@ -23,10 +24,14 @@ ResultCode ProviderBase::MakeFormatRecord(const WAVEFORMATEX* pcm, FormatRecord*
   return ResultOk;
 }
 
-ResultCode ProviderBase::ShowConfigDialog(WindowHandle, WindowHandle*, const WAVEFORMATEX*,
-                                          std::uint32_t, std::uint32_t, ConfigCallback,
-                                          CallbackUser) {
-  return ResultFailed;  // no dialog in this build yet
+// The same dialog whichever provider is asked; the wanted rate and channel
+// count arrive as 32-bit values in which 0xFFFFFFFF (-1) means "any".
+ResultCode ProviderBase::ShowConfigDialog(WindowHandle hostWindow, WindowHandle* pageWindow,
+                                          const WAVEFORMATEX* source, std::uint32_t wantedRate,
+                                          std::uint32_t wantedChannels, ConfigCallback callback,
+                                          CallbackUser user) {
+  return show_config_dialog(hostWindow, pageWindow, source, static_cast<std::int32_t>(wantedRate),
+                            static_cast<std::int32_t>(wantedChannels), callback, user);
 }
 
 ResultCode ProviderBase::DestroyReader(ReaderStream* reader) {
