@@ -1,14 +1,85 @@
-// Interim: this command arrives with the part of the module it drives.
+// sfhost formats: the unfiltered enumeration of one provider, or of all, with
+// each format's description.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "commands.h"
+#include "module_loader.h"
+#include "names.h"
+#include "providers/stream_provider.h"
+
+namespace {
+
+std::int32_t keep_record(CallbackUser user, const FormatBlock* block) {
+  reinterpret_cast<std::vector<FormatRecord>*>(user)->push_back(block->record);
+  return 0;
+}
+
+struct FormatLine {
+  FormatRecord record;
+  std::string description;
+};
+
+void collect_formats(StreamProvider& provider, std::vector<FormatLine>& lines) {
+  std::vector<FormatRecord> records;
+  if (provider.EnumerateFormats(nullptr, keep_record, reinterpret_cast<CallbackUser>(&records)) != ResultOk) return;
+  for (const FormatRecord& record : records) {
+    char text[256] = {};
+    std::uint32_t rate = 0, secondRate = 0;
+    std::int32_t channelIndex = 0;
+    provider.DescribeFormat(&record, text, sizeof text, &rate, &secondRate, &channelIndex);
+    lines.push_back({record, text});
+  }
+}
+
+void print_json(const std::vector<FormatLine>& lines) {
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const FormatLine& line : lines) {
+    array.push_back({{"providerId", line.record.providerId},
+                     {"channels", line.record.waveFormat.nChannels},
+                     {"rate", line.record.waveFormat.nSamplesPerSec},
+                     {"dataFormat", line.record.dataFormat},
+                     {"description", line.description}});
+  }
+  std::printf("%s\n", array.dump(2).c_str());
+}
+
+int run_formats(const HostOptions& options, const std::string& providerText, bool json) {
+  ModuleLoader module;
+  if (!load_module(module, options.modulePath)) return exit_failure;
+  std::uint32_t first = 0, last = module.providerCount();
+  if (!providerText.empty()) {
+    std::optional<std::uint32_t> index = find_provider(module, providerText);
+    if (!index) {
+      std::fprintf(stderr, "sfhost: formats: unknown provider '%s' (an index 0-%u or aiff, sun, ircam, nist)\n",
+                   providerText.c_str(), module.providerCount() == 0 ? 0 : module.providerCount() - 1);
+      return exit_usage;
+    }
+    first = *index;
+    last = *index + 1;
+  }
+  std::vector<FormatLine> lines;
+  for (std::uint32_t i = first; i < last; ++i) {
+    if (StreamProvider* provider = module.provider(i)) collect_formats(*provider, lines);
+  }
+  if (json) {
+    print_json(lines);
+  } else {
+    for (const FormatLine& line : lines) std::printf("%s\n", line.description.c_str());
+  }
+  return exit_ok;
+}
+
+}  // namespace
 
 void add_formats_command(CLI::App& app, HostOptions& options) {
-  CLI::App* command = app.add_subcommand("formats", "(not available yet)");
-  command->allow_extras();
-  command->callback([&options] {
-    std::fprintf(stderr, "sfhost: formats: not available yet\n");
-    options.exitStatus = exit_failure;
+  CLI::App* command = app.add_subcommand("formats", "List the formats a provider offers, with their descriptions");
+  auto providerText = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
+  command->add_option("-p,--provider", *providerText, "Provider: index 0-3 or aiff, sun, ircam, nist");
+  command->add_flag("--json", *json, "Print a JSON array");
+  command->callback([&options, providerText, json] {
+    options.exitStatus = run_formats(options, *providerText, *json);
   });
 }

@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 
 ModuleLoader::~ModuleLoader() {
   if (handle_ != nullptr) dlclose(handle_);
 }
 
 bool ModuleLoader::load(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // RTLD_NODELETE: the module keeps its library tables until the process ends
+  // (they are never freed), so it stays mapped after dlclose, as a host keeps
+  // its plug-ins loaded; otherwise every unload would strand those tables.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle_ == nullptr) {
     const char* reason = dlerror();
     error_ = "cannot load module " + path + ": " + (reason != nullptr ? reason : "unknown reason");
@@ -40,4 +44,10 @@ std::string default_module_path() {
   std::string path(self, static_cast<std::size_t>(length));
   std::size_t slash = path.rfind('/');
   return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "libsfplug.so";
+}
+
+bool load_module(ModuleLoader& module, const std::string& modulePath) {
+  if (module.load(modulePath.empty() ? default_module_path() : modulePath)) return true;
+  std::fprintf(stderr, "sfhost: %s\n", module.error().c_str());
+  return false;
 }

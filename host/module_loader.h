@@ -31,3 +31,7 @@ class ModuleLoader {
 
 // The libsfplug.so built next to the running sfhost binary.
 std::string default_module_path();
+
+// Loads `modulePath` (the default module when empty). On failure prints
+// "sfhost: <reason>" on standard error and answers false.
+bool load_module(ModuleLoader& module, const std::string& modulePath);

@@ -1,0 +1,26 @@
+// The names the command line accepts for providers and codecs, shared by the
+// commands that take -p PROVIDER or -c CODEC.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class ModuleLoader;
+class StreamProvider;
+
+// A registry index ("0".."3") or a provider name, case-insensitive: aiff (also
+// aifc, AIFF/AIFC), sun (also au, next), ircam, nist, or the provider's own
+// name. The registry index of the provider, or nothing.
+std::optional<std::uint32_t> find_provider(const ModuleLoader& module, const std::string& text);
+
+// The provider to write a file with this name's extension: .aif/.aiff/.aifc,
+// .au/.snd, .irc/.sf, .nist/.sph (case-insensitive). Its registry index, or nothing.
+std::optional<std::uint32_t> find_provider_for_path(const ModuleLoader& module, const std::string& path);
+
+// A data format code ("1".."19") or its identifier without the mus_ prefix
+// ("bshort", "mulaw", ...), case-insensitive. The code, or nothing.
+std::optional<int> parse_codec(const std::string& text);
+
+// The provider's name (GetName), or "" when it gives none.
+std::string provider_name(StreamProvider& provider);
