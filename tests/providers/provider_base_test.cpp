@@ -1,0 +1,164 @@
+// The shared slots of ProviderBase with stand-in streams that record what is
+// done to them: who closes and destroys a stream, and when.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "provider_fixtures.h"
+#include "providers/provider_base.h"
+#include "streams/reader_stream.h"
+#include "streams/writer_stream.h"
+
+namespace {
+
+using provider_test::pcm;
+using provider_test::record;
+
+struct Trace {
+  int closes = 0;
+  int destroyed = 0;
+};
+
+class StandInReader final : public ReaderStream {
+ public:
+  StandInReader(Trace& trace, bool accepts) : trace_(trace), accepts_(accepts) {}
+  ~StandInReader() override { ++trace_.destroyed; }
+  ResultCode Open(const char*) override { return ResultFailed; }
+  ResultCode Close() override {
+    ++trace_.closes;
+    return ResultNotOpen;
+  }
+  ResultCode GetSampleCount(std::int32_t*) override { return ResultNotOpen; }
+  ResultCode GetDuration(std::int32_t*) override { return ResultNotOpen; }
+  ResultCode Read(void*, std::uint32_t, std::uint32_t*) override { return ResultNotOpen; }
+  ResultCode GetPosition(double*) override { return ResultNotOpen; }
+  ResultCode SetPosition(double) override { return ResultNotOpen; }
+  ResultCode GetWaveFormat(WAVEFORMATEX*) override { return ResultOk; }
+  ResultCode GetFormatRecord(FormatRecord*) override { return ResultOk; }
+  bool SetFormat(const FormatRecord*, const WAVEFORMATEX*) override { return accepts_; }
+  bool DescribeFile(FormatRecordBody*, FileInfoRecord*) override { return false; }
+
+ private:
+  Trace& trace_;
+  bool accepts_;
+};
+
+class StandInWriter final : public WriterStream {
+ public:
+  StandInWriter(Trace& trace, bool accepts) : trace_(trace), accepts_(accepts) {}
+  ~StandInWriter() override { ++trace_.destroyed; }
+  ResultCode Open(const char*) override { return ResultCannotCreate; }
+  ResultCode Close() override {
+    ++trace_.closes;
+    return ResultNotOpen;
+  }
+  ResultCode Write(const void*, std::uint32_t) override { return ResultNotOpen; }
+  ResultCode GetDataSize(std::int32_t*) override { return ResultOk; }
+  ResultCode GetDuration(std::int32_t*) override { return ResultOk; }
+  ResultCode GetWaveFormat(WAVEFORMATEX*) override { return ResultOk; }
+  ResultCode GetFormatRecord(FormatRecord*) override { return ResultOk; }
+  ResultCode GetExtensionInfo(ExtensionInfo*) override { return ResultOk; }
+  bool SetFormat(const FormatRecord*, const WAVEFORMATEX*) override { return accepts_; }
+
+ private:
+  Trace& trace_;
+  bool accepts_;
+};
+
+constexpr std::uint32_t StandInId = 0x11130063;
+
+// A provider whose streams are the stand-ins above; `streams` chooses whether
+// they can be made at all and whether they accept the format.
+class StandInProvider final : public ProviderBase {
+ public:
+  enum class Streams { none, refusing, accepting };
+  explicit StandInProvider(Streams streams) : streams_(streams) {}
+  Trace trace;
+
+  std::uint32_t GetId() override { return StandInId; }
+  ResultCode GetName(char*, std::uint32_t) override { return ResultOk; }
+  ResultCode DescribeFormat(const FormatRecord*, char*, std::uint32_t, std::uint32_t*, std::uint32_t*,
+                            std::int32_t*) override {
+    return ResultOk;
+  }
+  ResultCode EnumerateFormats(const WAVEFORMATEX*, EnumerateCallback, CallbackUser) override { return ResultOk; }
+  ResultCode GetExtensionInfo(std::uint32_t, ExtensionInfo*) override { return ResultOk; }
+  ResultCode CreateAuxiliaryObject(AuxiliaryObject**) override { return ResultFailed; }
+
+ protected:
+  ReaderStream* makeReader() override {
+    return streams_ == Streams::none ? nullptr : new StandInReader(trace, streams_ == Streams::accepting);
+  }
+  WriterStream* makeWriter() override {
+    return streams_ == Streams::none ? nullptr : new StandInWriter(trace, streams_ == Streams::accepting);
+  }
+
+ private:
+  Streams streams_;
+};
+
+using Streams = StandInProvider::Streams;
+
+TEST(ProviderBase, DestroyClosesThenDestroysTheStream) {
+  StandInProvider provider(Streams::accepting);
+  EXPECT_EQ(provider.DestroyReader(new StandInReader(provider.trace, true)), ResultOk);
+  EXPECT_EQ(provider.DestroyWriter(new StandInWriter(provider.trace, true)), ResultOk);
+  EXPECT_EQ(provider.trace.closes, 2);
+  EXPECT_EQ(provider.trace.destroyed, 2);
+}
+
+TEST(ProviderBase, CheckWriterFormatClosesAndDestroysItsWriter) {
+  StandInProvider provider(Streams::accepting);
+  const WAVEFORMATEX format = pcm(2, 44100);
+  const FormatRecord own = record(StandInId, 2, 44100, 1);
+  EXPECT_EQ(provider.CheckWriterFormat(&format, &own), ResultOk);
+  EXPECT_EQ(provider.trace.closes, 1);
+  EXPECT_EQ(provider.trace.destroyed, 1);
+}
+
+TEST(ProviderBase, RefusedFormatDestroysTheStreamAndHandsNothingOut) {
+  StandInProvider provider(Streams::refusing);
+  const WAVEFORMATEX format = pcm(2, 44100);
+  const FormatRecord own = record(StandInId, 2, 44100, 1);
+  WriterStream* writer = nullptr;
+  ReaderStream* reader = nullptr;
+  EXPECT_EQ(provider.CheckWriterFormat(&format, &own), ResultFailed);
+  EXPECT_EQ(provider.CreateWriter(&format, &own, &writer), ResultFailed);
+  EXPECT_EQ(provider.CreateReader(&own, &reader), ResultFailed);
+  EXPECT_EQ(provider.CreateReaderForFormat(&own, &format, &reader), ResultFailed);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(reader, nullptr);
+  EXPECT_EQ(provider.trace.destroyed, 4);
+}
+
+TEST(ProviderBase, StreamsThatCannotBeMadeGiveResultFailed) {
+  StandInProvider provider(Streams::none);
+  const WAVEFORMATEX format = pcm(1, 8000);
+  const FormatRecord own = record(StandInId, 1, 8000, 2);
+  WriterStream* writer = nullptr;
+  ReaderStream* reader = nullptr;
+  FormatRecord r;
+  FileInfoRecord info;
+  EXPECT_EQ(provider.CheckWriterFormat(&format, &own), ResultFailed);
+  EXPECT_EQ(provider.CreateWriter(&format, &own, &writer), ResultFailed);
+  EXPECT_EQ(provider.CreateReader(&own, &reader), ResultFailed);
+  EXPECT_EQ(provider.GetFileInfo("any.aif", &r, &info), ResultFailed);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(reader, nullptr);
+}
+
+TEST(ProviderBase, CreatedStreamsBelongToTheCaller) {
+  StandInProvider provider(Streams::accepting);
+  const WAVEFORMATEX format = pcm(2, 44100);
+  const FormatRecord own = record(StandInId, 2, 44100, 1);
+  WriterStream* writer = nullptr;
+  ReaderStream* reader = nullptr;
+  ASSERT_EQ(provider.CreateWriter(&format, &own, &writer), ResultOk);
+  ASSERT_EQ(provider.CreateReaderForFormat(&own, &format, &reader), ResultOk);
+  EXPECT_EQ(provider.trace.destroyed, 0);
+  EXPECT_EQ(provider.DestroyWriter(writer), ResultOk);
+  EXPECT_EQ(provider.DestroyReader(reader), ResultOk);
+  EXPECT_EQ(provider.trace.destroyed, 2);
+}
+
+}  // namespace
