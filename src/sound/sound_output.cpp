@@ -1,0 +1,88 @@
+// Sound-file output: create a file with its header, append frames of internal
+// samples, and finish it by rewriting the header's size fields.
+//
+// The order of mus_sound_open_output matters: the header writer creates the
+// file, writes a complete header with sizes of zero and closes it again; only
+// then is the file reopened for appending, and the data location registered
+// for the descriptor is the one the header writer has just left in HeaderState.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "sound/sound.h"
+
+namespace {
+
+// A failed write (a full disk, a file-size limit) may leave part of a block
+// behind the data that the writer counted. Cutting the file back to the counted
+// data keeps header and file in agreement, which matters most for IRCAM files:
+// their header has no size field and readers take the length of the file.
+int cut_to_counted_data(int descriptor, std::int64_t bytes_of_data) {
+  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
+  if (entry == nullptr) return -1;
+  std::int64_t end_bytes = static_cast<std::int64_t>(entry->data_location) + bytes_of_data;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) return -1;
+  if (!S_ISREG(status.st_mode) || status.st_size <= end_bytes) return 0;
+  if (::ftruncate(descriptor, static_cast<off_t>(end_bytes)) == 0) return 0;
+  mus_report_error(mus_write_error, "can't cut %s to %lld bytes: %s\n  [%s[%d] %s]",
+                   entry->name != nullptr ? entry->name : "(null)", static_cast<long long>(end_bytes),
+                   std::strerror(errno), MUS_LOC("sound"));
+  return -1;
+}
+
+}  // namespace
+
+int mus_sound_open_output(const char* path, int srate, int chans, int data_format, int header_type) {
+  if (path == nullptr) return -1;
+  discard_entry(path);
+  initialize_sound_layer();
+
+  mus_begin_error_context();
+  int written = write_header_to_path(path, header_type, srate, chans, 0, 0, data_format);
+  mus_end_error_context();
+  if (written == -1) return -1;
+
+  int descriptor = mus_file_reopen_write(path);
+  if (descriptor == -1) return -1;
+  if (mus_file_register(descriptor, path, data_format, mus_data_format_bytes_per_sample(data_format),
+                        header_state().data_location, chans, header_type) == -1) {
+    ::close(descriptor);
+    return -1;
+  }
+  return descriptor;
+}
+
+int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t** channel_buffers) {
+  return mus_file_write_samples(descriptor, first, last, chans, channel_buffers);
+}
+
+int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data) {
+  const char* name = mus_file_name(descriptor);
+  if (mus_file_entry(descriptor) == nullptr) {
+    // Closing a descriptor that this layer did not open would close someone
+    // else's file.
+    mus_report_error(mus_file_descriptors_not_initialized, "no file descriptors!\n  [%s[%d] %s]",
+                     MUS_LOC("sound"));
+    return -1;
+  }
+  if (name != nullptr) discard_entry(name);
+
+  int result = 0;
+  if (bytes_of_data < 0 || bytes_of_data > INT32_MAX) {
+    // The size fields are 32-bit: a wrapped value would describe other data.
+    mus_report_error(mus_write_error, "can't record %lld bytes of data in the header of %s\n  [%s[%d] %s]",
+                     static_cast<long long>(bytes_of_data), name != nullptr ? name : "(null)", MUS_LOC("sound"));
+    result = -1;
+  } else {
+    if (cut_to_counted_data(descriptor, bytes_of_data) == -1) result = -1;
+    if (update_header(descriptor, mus_file_header_type(descriptor), static_cast<int>(bytes_of_data)) == -1) {
+      result = -1;
+    }
+  }
+  if (mus_file_close(descriptor) == -1) result = -1;
+  return result;
+}
