@@ -5,6 +5,8 @@
 #include "providers/aiff_aifc_provider.h"
 #include "providers/header_type_provider.h"
 #include "providers/provider_base.h"
+#include "streams/aiff_aifc_writer.h"
+#include "streams/header_type_writer.h"
 #include "streams/writer_stream.h"
 
 WriterStream* ProviderBase::makeFormattedWriter(const WAVEFORMATEX* pcm, const FormatRecord* record,
@@ -42,7 +44,9 @@ ResultCode ProviderBase::CreateWriter(const WAVEFORMATEX* pcm, const FormatRecor
   return result;
 }
 
-// No writer classes in this build yet: the factories answer ResultFailed.
-WriterStream* AiffAifcProvider::makeWriter() { return nullptr; }
+// A writer that cannot be allocated is null: the factories answer ResultFailed.
+WriterStream* AiffAifcProvider::makeWriter() { return new (std::nothrow) AiffAifcWriter(); }
 
-WriterStream* HeaderTypeProvider::makeWriter() { return nullptr; }
+WriterStream* HeaderTypeProvider::makeWriter() {
+  return new (std::nothrow) HeaderTypeWriter(headerType, extension, providerName);
+}

@@ -1,0 +1,183 @@
+// Writes that fail: the writer answers ResultFailed and counts only frames
+// that reached the file, so that the header Close writes claims nothing more.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "errors/alloc.h"
+#include "headers/header_type.h"
+#include "io/data_format.h"
+#include "io/os_calls.h"
+#include "sound/sound.h"
+#include "streams/aiff_aifc_writer.h"
+#include "streams/header_type_writer.h"
+#include "support/bytes.h"
+#include "support/pcm.h"
+#include "errors/errors.h"
+
+namespace {
+
+struct WriterKind {
+  const char* name;
+  int headerType;
+  const char* extension;
+  std::int64_t headerBytes;
+};
+
+const WriterKind writer_kinds[] = {
+    {"AIFC", mus_aifc, "aif", 114},
+    {"Sun", mus_next, "au", 28},
+    {"IRCAM", mus_ircam, "irc", 1024},
+    {"NIST", mus_nist, "nist", 1024},
+};
+
+std::unique_ptr<SoundFileWriter> make_writer(const WriterKind& kind) {
+  if (kind.headerType == mus_aifc) return std::make_unique<AiffAifcWriter>();
+  return std::make_unique<HeaderTypeWriter>(kind.headerType, kind.extension, kind.name);
+}
+
+std::uint32_t provider_id(const WriterKind& kind) {
+  return kind.headerType == mus_aifc ? AiffAifcProviderId : HeaderTypeProviderIdBase + kind.headerType;
+}
+
+std::unique_ptr<SoundFileWriter> formatted_writer(const WriterKind& kind, std::int32_t codec) {
+  auto writer = make_writer(kind);
+  FormatRecord record = fixture::format_record(provider_id(kind), 1, 8000, codec);
+  WAVEFORMATEX pcm = fixture::pcm_format(1, 8000);
+  EXPECT_TRUE(writer->SetFormat(&record, &pcm));
+  return writer;
+}
+
+// A file-size limit for the lifetime of the object; SIGXFSZ is ignored, so
+// the write that crosses the limit comes up short instead of killing us.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_;
+};
+
+TEST(WriterFailures, FileSizeLimitLeavesAHeaderForExactlyTheSamplesHeld) {
+  for (const WriterKind& kind : writer_kinds) {
+    SCOPED_TRACE(kind.name);
+    fixture::TempDir dir;
+    std::string path = dir.file(std::string("limited.") + kind.extension);
+    auto writer = formatted_writer(kind, mus_bshort);
+    ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+    std::vector<std::uint8_t> block(400, 0x22);
+    {
+      FileSizeLimit limit(static_cast<rlim_t>(kind.headerBytes + 1000));
+      ASSERT_EQ(writer->Write(block.data(), 400), ResultOk);
+      std::vector<std::uint8_t> large(2000, 0x33);
+      EXPECT_EQ(writer->Write(large.data(), 2000), ResultFailed);
+      EXPECT_EQ(mus_last_error_code(), 26);
+      EXPECT_NE(std::string(mus_last_error_text()).find("IO write error"), std::string::npos);
+      std::int32_t bytes = 0;
+      ASSERT_EQ(writer->GetDataSize(&bytes), ResultOk);
+      EXPECT_EQ(bytes, 400);
+      EXPECT_EQ(writer->Close(), ResultOk);
+    }
+    // The part block that reached the disk is cut away again.
+    auto file = fixture::read_file(path);
+    EXPECT_EQ(static_cast<std::int64_t>(file.size()), kind.headerBytes + 400);
+    EXPECT_EQ(mus_sound_samples(path.c_str()), 200);
+    EXPECT_EQ(file.back(), 0x22);
+  }
+}
+
+// A device that is always full refuses the header already.
+TEST(WriterFailures, FullDeviceCannotTakeAHeader) {
+  auto writer = formatted_writer(writer_kinds[1], mus_bshort);
+  EXPECT_EQ(writer->Open("/dev/full"), ResultCannotCreate);
+  EXPECT_NE(std::string(mus_last_error_text()).find(std::strerror(ENOSPC)), std::string::npos);
+  std::uint8_t bytes[2] = {};
+  EXPECT_EQ(writer->Write(bytes, 2), ResultNotOpen);
+}
+
+ssize_t disk_full(int, const void*, std::size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// The disk fills up after the header: the write is reported with code 26,
+// answered with ResultFailed and not counted.
+TEST(WriterFailures, DiskFullDuringWriteIsNotCounted) {
+  for (const WriterKind& kind : writer_kinds) {
+    SCOPED_TRACE(kind.name);
+    fixture::TempDir dir;
+    std::string path = dir.file(std::string("full.") + kind.extension);
+    auto writer = formatted_writer(kind, mus_bshort);
+    ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+    std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(writer->Write(bytes, 4), ResultOk);
+    mus_write_function_t previous = mus_set_write_function(disk_full);
+    ResultCode result = writer->Write(bytes, 8);
+    mus_set_write_function(previous);
+    EXPECT_EQ(result, ResultFailed);
+    EXPECT_EQ(mus_last_error_code(), 26);
+    EXPECT_NE(std::string(mus_last_error_text()).find("IO write error"), std::string::npos);
+    std::int32_t size = -1;
+    ASSERT_EQ(writer->GetDataSize(&size), ResultOk);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(writer->Close(), ResultOk);
+    EXPECT_EQ(static_cast<std::int64_t>(fixture::read_file(path).size()), kind.headerBytes + 4);
+    EXPECT_EQ(mus_sound_samples(path.c_str()), 2);
+  }
+}
+
+TEST(WriterFailures, ChannelArraysThatCannotBeAllocatedWriteNothing) {
+  fixture::TempDir dir;
+  std::string path = dir.file("alloc.aif");
+  auto writer = formatted_writer(writer_kinds[0], mus_bshort);
+  ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+  std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  mus_arm_allocation_failure(0);
+  ResultCode result = writer->Write(bytes, 8);
+  mus_disarm_allocation_failure();
+  EXPECT_EQ(result, ResultFailed);
+  EXPECT_EQ(fixture::read_file(path).size(), fixture::aifc_header_bytes);
+  ASSERT_EQ(writer->Write(bytes, 8), ResultOk);
+  std::int32_t size = -1;
+  ASSERT_EQ(writer->GetDataSize(&size), ResultOk);
+  EXPECT_EQ(size, 8);
+}
+
+// More data than the header's 32-bit sizes can describe is refused before
+// anything is read from the buffer: the mapping is never touched.
+TEST(WriterFailures, DataBeyondTheHeaderSizeFieldsIsRefused) {
+  fixture::TempDir dir;
+  std::string path = dir.file("huge.aif");
+  auto writer = formatted_writer(writer_kinds[0], mus_bdouble);  // 8 file bytes per 2 PCM bytes
+  ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+  std::size_t count = 0x40000000u;  // 2^29 frames → 2^32 bytes of doubles
+  void* buffer = mmap(nullptr, count, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(buffer, MAP_FAILED);
+  EXPECT_EQ(writer->Write(buffer, static_cast<std::uint32_t>(count)), ResultFailed);
+  munmap(buffer, count);
+  std::int32_t size = -1;
+  ASSERT_EQ(writer->GetDataSize(&size), ResultOk);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(writer->Close(), ResultOk);
+  EXPECT_EQ(fixture::read_file(path).size(), fixture::aifc_header_bytes);
+}
+
+}  // namespace
