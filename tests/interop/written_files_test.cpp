@@ -1,0 +1,225 @@
+// Files written through every provider in every codec of its list, mono and
+// stereo, read by the peers: libsndfile (linked) and SoX (its command line).
+// Every sample must come back as the codec keeps it.
+//
+// Combinations the peers do not read are named below and checked as such,
+// so that a change on either side shows; nothing is skipped silently:
+// - libsndfile: AIFC "raw " with 16 bits (mus_ubshort); Sun/NeXT encodings
+//   30 to 34 (mus_lint, mus_lfloat, mus_bintn, mus_lintn, mus_ldouble); NIST
+//   other than 2 bytes per sample.
+// - SoX: AIFC "ulaw", "alaw" and "raw "; Sun/NeXT encodings 30 to 34; IRCAM
+//   as we write it (big-endian magic 0x0002A364, which it takes for a
+//   little-endian file); NIST mus_mulaw, whose one-byte samples it takes for
+//   linear 8-bit PCM (our reader takes them for mu-law; see roundtrip_test).
+//
+// Differences in meaning, compared accordingly:
+// - mus_bint and mus_lint hold the internal sample (24 significant bits)
+//   unscaled in 32 bits, so a peer's 32-bit read gives the 16-bit sample
+//   times 2^8, not 2^16.
+// - NIST sample_count counts the samples of all channels together; both
+//   peers find the frame count from the file's length instead (SoX warns that
+//   the header's count disagrees), so the frames compared are the file's.
+// - Floating-point files are read from libsndfile as doubles, full scale 1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "io/data_format.h"
+#include "providers/aiff_aifc_provider.h"
+#include "providers/header_type_provider.h"
+#include "support/bytes.h"
+#include "support/stream_files.h"
+
+#ifdef SFPLUG_HAVE_SNDFILE
+#include <sndfile.h>
+#endif
+
+namespace {
+
+constexpr std::uint32_t aiff_id = 0x11120000, sun_id = 0x11130000, ircam_id = 0x1113000E, nist_id = 0x11130004;
+
+struct Unsupported {
+  std::uint32_t providerId;
+  int dataFormat;      // 0: every codec of the provider
+  bool misread = false;  // the peer opens the file but takes its samples for another codec
+};
+
+const Unsupported sndfile_unsupported[] = {
+    {aiff_id, mus_ubshort}, {sun_id, mus_lint},   {sun_id, mus_lfloat}, {sun_id, mus_bintn},
+    {sun_id, mus_lintn},    {sun_id, mus_ldouble}, {nist_id, mus_byte},  {nist_id, mus_mulaw},
+    {nist_id, mus_b24int},  {nist_id, mus_l24int}, {nist_id, mus_bint},  {nist_id, mus_lint},
+};
+
+const Unsupported sox_unsupported[] = {
+    {aiff_id, mus_ubyte},  {aiff_id, mus_mulaw}, {aiff_id, mus_alaw},   {aiff_id, mus_ubshort},
+    {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn},   {sun_id, mus_lintn},
+    {sun_id, mus_ldouble}, {ircam_id, 0},        {nist_id, mus_mulaw, true},
+};
+
+template <std::size_t N>
+const Unsupported* listed(const Unsupported (&table)[N], const FormatRecord& record) {
+  for (const Unsupported& entry : table) {
+    if (entry.providerId == record.providerId && (entry.dataFormat == 0 || entry.dataFormat == record.dataFormat)) {
+      return &entry;
+    }
+  }
+  return nullptr;
+}
+
+bool is_floating(int dataFormat) {
+  return dataFormat == mus_bfloat || dataFormat == mus_lfloat || dataFormat == mus_bdouble ||
+         dataFormat == mus_ldouble;
+}
+
+// A peer's sample in 16-bit steps: a 32-bit integer, or a double at full scale 1.
+template <typename Sample>
+int to_16bit_steps(int dataFormat, Sample value) {
+  if constexpr (std::is_floating_point_v<Sample>) return static_cast<int>(std::llround(value * 32768.0));
+  double scale = (dataFormat == mus_bint || dataFormat == mus_lint) ? 256.0 : 65536.0;
+  return static_cast<int>(std::llround(static_cast<double>(value) / scale));
+}
+
+// The number of samples that lie outside the codec's quantisation; the first
+// one is described in `first`.
+template <typename Sample>
+int count_mismatches(int dataFormat, const std::vector<std::int16_t>& original, const std::vector<Sample>& peer,
+                     std::string& first) {
+  int mismatches = 0;
+  for (std::size_t i = 0; i < original.size() && i < peer.size(); ++i) {
+    int expected = fixture::codec_expected_value(dataFormat, original[i]);
+    int got = to_16bit_steps(dataFormat, peer[i]);
+    if (std::abs(got - expected) > fixture::codec_tolerance_steps(dataFormat, original[i])) {
+      if (mismatches++ == 0) {
+        first = "sample " + std::to_string(i) + ": expected " + std::to_string(expected) + ", got " +
+                std::to_string(got);
+      }
+    }
+  }
+  return mismatches;
+}
+
+struct WrittenFile {
+  FormatRecord record;
+  std::string path;
+  const std::vector<std::int16_t>* original;
+};
+
+class WrittenFilesInterop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    providers.push_back(std::make_unique<AiffAifcProvider>());
+    providers.emplace_back(make_sun_provider());
+    providers.emplace_back(make_ircam_provider());
+    providers.emplace_back(make_nist_provider());
+    for (int chans = 1; chans <= 2; ++chans) signals[chans - 1] = fixture::full_range_signal(chans);
+    int count = 0;
+    for (auto& provider : providers) {
+      for (std::uint16_t chans : {1, 2}) {
+        WAVEFORMATEX pcm = fixture::pcm_format(chans, 22050);
+        for (const FormatRecord& record : fixture::offered_records(*provider, pcm)) {
+          std::string path = dir.file("written-" + std::to_string(count++));
+          ASSERT_TRUE(fixture::write_through(*provider, record, signals[chans - 1], path));
+          files.push_back({record, path, &signals[chans - 1]});
+        }
+      }
+    }
+    ASSERT_EQ(files.size(), 2u * (13 + 12 + 5 + 8));
+  }
+
+  static std::string name(const WrittenFile& file) {
+    return "provider " + std::to_string(file.record.providerId) + ", codec " +
+           std::to_string(file.record.dataFormat) + ", " + std::to_string(file.record.waveFormat.nChannels) +
+           " channels";
+  }
+
+  fixture::TempDir dir;
+  std::vector<std::unique_ptr<StreamProvider>> providers;
+  std::vector<std::int16_t> signals[2];
+  std::vector<WrittenFile> files;
+};
+
+#ifdef SFPLUG_HAVE_SNDFILE
+TEST_F(WrittenFilesInterop, LibsndfileReadsTheSamples) {
+  int compared = 0;
+  for (const WrittenFile& file : files) {
+    SCOPED_TRACE(name(file));
+    SF_INFO info{};
+    SNDFILE* sound = sf_open(file.path.c_str(), SFM_READ, &info);
+    if (listed(sndfile_unsupported, file.record)) {
+      EXPECT_EQ(sound, nullptr) << "libsndfile now reads this combination: compare it";
+      if (sound != nullptr) sf_close(sound);
+      continue;
+    }
+    ASSERT_NE(sound, nullptr) << sf_strerror(nullptr);
+    std::size_t chans = file.record.waveFormat.nChannels;
+    EXPECT_EQ(info.channels, static_cast<int>(chans));
+    EXPECT_EQ(info.samplerate, 22050);
+    std::size_t frames = file.original->size() / chans;
+    EXPECT_EQ(info.frames, static_cast<sf_count_t>(frames));
+    std::string first;
+    int mismatches = 0;
+    sf_count_t got = 0;
+    if (is_floating(file.record.dataFormat)) {
+      std::vector<double> samples(file.original->size());
+      got = sf_readf_double(sound, samples.data(), static_cast<sf_count_t>(frames));
+      mismatches = count_mismatches(file.record.dataFormat, *file.original, samples, first);
+    } else {
+      std::vector<int> samples(file.original->size());
+      got = sf_readf_int(sound, samples.data(), static_cast<sf_count_t>(frames));
+      mismatches = count_mismatches(file.record.dataFormat, *file.original, samples, first);
+    }
+    sf_close(sound);
+    EXPECT_EQ(got, static_cast<sf_count_t>(frames));
+    EXPECT_EQ(mismatches, 0) << first;
+    ++compared;
+  }
+  EXPECT_EQ(compared, static_cast<int>(files.size()) - 2 * static_cast<int>(std::size(sndfile_unsupported)));
+}
+#else
+TEST_F(WrittenFilesInterop, LibsndfileReadsTheSamples) { GTEST_SKIP() << "built without libsndfile"; }
+#endif
+
+std::vector<std::int32_t> read_le32(const std::string& path) {
+  std::vector<std::uint8_t> bytes = fixture::read_file(path);
+  std::vector<std::int32_t> samples(bytes.size() / 4);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int32_t>(std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
+                                           (std::uint32_t{bytes[4 * i + 2]} << 16) |
+                                           (std::uint32_t{bytes[4 * i + 3]} << 24));
+  }
+  return samples;
+}
+
+TEST_F(WrittenFilesInterop, SoxReadsTheSamples) {
+  if (fixture::run_command("sox --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  int compared = 0;
+  for (const WrittenFile& file : files) {
+    SCOPED_TRACE(name(file));
+    std::string raw = file.path + ".raw";
+    // -V1: the NIST sample_count warning is expected (see above).
+    int status = fixture::run_command("sox -D -V1 '" + file.path + "' -t raw -e signed-integer -b 32 -L '" + raw +
+                                      "' 2>/dev/null");
+    const Unsupported* unsupported = listed(sox_unsupported, file.record);
+    if (unsupported != nullptr && !unsupported->misread) {
+      EXPECT_NE(status, 0) << "SoX now reads this combination: compare it";
+      continue;
+    }
+    ASSERT_EQ(status, 0);
+    std::vector<std::int32_t> samples = read_le32(raw);
+    EXPECT_EQ(samples.size(), file.original->size());
+    std::string first;
+    int mismatches = count_mismatches(file.record.dataFormat, *file.original, samples, first);
+    if (unsupported != nullptr) {
+      EXPECT_GT(mismatches, 0) << "SoX now decodes this combination: compare it";
+      continue;
+    }
+    EXPECT_EQ(mismatches, 0) << first;
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
