@@ -1,14 +1,160 @@
-// Interim: this command arrives with the part of the module it drives.
+// sfhost probe: recognises each file with the sound-file library's header
+// reader, linked directly (no module), and prints what it found.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "errors/errors.h"
+#include "headers/headers.h"
+
+namespace {
+
+struct ProbeOptions {
+  std::vector<std::string> paths;
+  bool json = false;
+};
+
+// The text of the last report during one file's read; reports are kept
+// here instead of printed so that each reaches the output once, as one line.
+std::string reported_text;
+bool reported = false;
+
+int keep_report(int, const char* text) {
+  reported_text = text != nullptr ? text : "";
+  reported = true;
+  return 0;
+}
+
+// A library message as one line: the location trailer cut off, line breaks
+// folded into blanks.
+std::string one_line(std::string text) {
+  std::size_t trailer = text.find("\n  [");
+  if (trailer != std::string::npos) text.erase(trailer);
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Why a read that reported no error failed: a container of an unknown kind
+// (the reader's note says which), or a type that cannot be read.
+std::string silent_failure_reason(const std::string& notes) {
+  if (!notes.empty()) return one_line(notes);
+  int type = mus_header_type();
+  if (type < 0) return "unrecognized header";
+  return std::string("unsupported header type: ") + mus_header_type_name(type);
+}
+
+// Runs one read with the reader's notes collected, then passes them on to
+// `notes_stream` (standard output, or standard error beside JSON).
+int read_collecting_notes(const std::string& path, std::FILE* notes_stream, std::string& notes) {
+  char* text = nullptr;
+  std::size_t length = 0;
+  std::FILE* collector = open_memstream(&text, &length);
+  if (collector != nullptr) mus_set_message_stream(collector);
+  int result = read_header_from_path(path.c_str());
+  mus_set_message_stream(notes_stream);
+  if (collector != nullptr) {
+    std::fclose(collector);
+    notes.assign(text != nullptr ? text : "", length);
+    std::free(text);
+    std::fputs(notes.c_str(), notes_stream);
+    if (!notes.empty() && notes.back() != '\n') std::fputc('\n', notes_stream);
+  }
+  return result;
+}
+
+struct ProbeResult {
+  std::string path;
+  bool ok = false;
+  std::string error;
+};
+
+ProbeResult probe_one(const std::string& path, std::FILE* notes_stream) {
+  reported = false;
+  reported_text.clear();
+  std::string notes;
+  ProbeResult result;
+  result.path = path;
+  result.ok = read_collecting_notes(path, notes_stream, notes) == 0;
+  if (!result.ok) result.error = reported ? one_line(reported_text) : silent_failure_reason(notes);
+  return result;
+}
+
+// The library's messages name the file already.
+void print_failure_line(const ProbeResult& result) {
+  if (result.error.rfind(result.path + ": ", 0) == 0)
+    std::fprintf(stderr, "sfhost: probe: %s\n", result.error.c_str());
+  else
+    std::fprintf(stderr, "sfhost: probe: %s: %s\n", result.path.c_str(), result.error.c_str());
+}
+
+nlohmann::ordered_json facts_as_json(const std::string& path) {
+  nlohmann::ordered_json object;
+  object["path"] = path;
+  object["headerType"] = mus_header_type();
+  object["headerTypeName"] = mus_header_type_name(mus_header_type());
+  object["dataFormat"] = mus_header_data_format();
+  object["dataFormatName"] = mus_data_format_name(mus_header_data_format());
+  object["srate"] = mus_header_srate();
+  object["chans"] = mus_header_chans();
+  object["dataLocation"] = mus_header_data_location();
+  object["samples"] = mus_header_samples();
+  object["trueFileLength"] = mus_header_true_file_length();
+  object["commentStart"] = mus_header_comment_start();
+  object["commentEnd"] = mus_header_comment_end();
+  return object;
+}
+
+void print_facts_line(const std::string& path) {
+  std::printf("%s: %s, %s, %d Hz, %d channel%s, data at %d, %d samples, %d bytes\n", path.c_str(),
+              mus_header_type_name(mus_header_type()), mus_data_format_name(mus_header_data_format()),
+              mus_header_srate(), mus_header_chans(), mus_header_chans() == 1 ? "" : "s",
+              mus_header_data_location(), mus_header_samples(), mus_header_true_file_length());
+}
+
+int run_probe(const ProbeOptions& options) {
+  if (mus_allocate_error_buffer() != 0 || initialize_header_state() != 0) {
+    std::fprintf(stderr, "sfhost: probe: the sound-file library could not be initialised\n");
+    return exit_failure;
+  }
+  // Informational notes of the reader would break the JSON on standard output.
+  std::FILE* notes_stream = options.json ? stderr : stdout;
+  mus_error_handler_t previous = mus_set_error_handler(keep_report);
+
+  int status = exit_ok;
+  nlohmann::ordered_json array = nlohmann::ordered_json::array();
+  for (const std::string& path : options.paths) {
+    ProbeResult result = probe_one(path, notes_stream);
+    if (!result.ok) status = exit_failure;
+    if (options.json) {
+      array.push_back(result.ok ? facts_as_json(path)
+                                : nlohmann::ordered_json{{"path", path}, {"error", result.error}});
+    } else if (result.ok) {
+      print_facts_line(path);
+    } else {
+      std::fflush(stdout);
+      print_failure_line(result);
+    }
+  }
+  if (options.json) std::printf("%s\n", array.dump(2).c_str());
+  std::fflush(stdout);
+  mus_set_error_handler(previous);
+  mus_set_message_stream(nullptr);
+  return status;
+}
+
+}  // namespace
 
 void add_probe_command(CLI::App& app, HostOptions& options) {
-  CLI::App* command = app.add_subcommand("probe", "(not available yet)");
-  command->allow_extras();
-  command->callback([&options] {
-    std::fprintf(stderr, "sfhost: probe: not available yet\n");
-    options.exitStatus = exit_failure;
-  });
+  auto probe = std::make_shared<ProbeOptions>();
+  CLI::App* command =
+      app.add_subcommand("probe", "Recognise sound-file headers with the library's header reader");
+  command->add_option("FILE", probe->paths, "Files to probe")->required();
+  command->add_flag("--json", probe->json, "Print one JSON array with an object per file");
+  command->callback([&options, probe] { options.exitStatus = run_probe(*probe); });
 }
