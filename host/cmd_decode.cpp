@@ -1,14 +1,91 @@
-// Interim: this command arrives with the part of the module it drives.
+// sfhost decode: a sound file as raw interleaved signed 16-bit little-endian
+// PCM, read through a reader stream of the first provider that reads it.
 #include <CLI/CLI.hpp>
+#include <bit>
 #include <cstdio>
+#include <vector>
 
 #include "commands.h"
+#include "file_reading.h"
+#include "module_loader.h"
+#include "module_output.h"
+#include "providers/stream_provider.h"
+#include "streams/reader_stream.h"
+
+namespace {
+
+constexpr std::uint32_t block_bytes = 65536;
+
+// The reader delivers the host's own byte order; the output is little-endian.
+void to_little_endian(std::vector<unsigned char>& bytes, std::uint32_t count) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (std::uint32_t i = 0; i + 1 < count; i += 2) std::swap(bytes[i], bytes[i + 1]);
+  }
+}
+
+// Copies every block the reader delivers to `out` until a read delivers 0
+// bytes. Reading prints no notes on standard output (only header reading
+// does, and Open has read the header), so the PCM stays clean.
+int copy_pcm(ReaderStream& reader, std::FILE* out, const std::string& path) {
+  std::vector<unsigned char> block(block_bytes);
+  for (;;) {
+    std::uint32_t got = 0;
+    if (reader.Read(block.data(), block_bytes, &got) != ResultOk) {
+      std::fprintf(stderr, "sfhost: decode: %s: read failed\n", path.c_str());
+      return exit_failure;
+    }
+    if (got == 0) return exit_ok;
+    to_little_endian(block, got);
+    if (std::fwrite(block.data(), 1, got, out) != got) {
+      std::fprintf(stderr, "sfhost: decode: write failed\n");
+      return exit_failure;
+    }
+  }
+}
+
+int decode_with(const ReadableFile& file, const std::string& path, std::FILE* out) {
+  ReaderStream* reader = nullptr;
+  ResultCode opened;
+  {
+    ModuleOutputCapture output;
+    if (file.provider->CreateReader(&file.record, &reader) != ResultOk || reader == nullptr) opened = ResultFailed;
+    else opened = reader->Open(path.c_str());
+  }
+  int status = exit_failure;
+  if (opened == ResultOk) status = copy_pcm(*reader, out, path);
+  else std::fprintf(stderr, "sfhost: decode: %s: the reader could not open the file\n", path.c_str());
+  if (reader != nullptr) file.provider->DestroyReader(reader);
+  return status;
+}
+
+int run_decode(const HostOptions& options, const std::string& path, const std::string& outPath) {
+  ModuleLoader module;
+  if (!load_module(module, options.modulePath)) return exit_failure;
+  ReadableFile file;
+  std::string reason;
+  if (!find_reading_provider(module, path, file, reason)) {
+    std::fprintf(stderr, "sfhost: decode: %s: %s\n", path.c_str(), reason.c_str());
+    return exit_failure;
+  }
+  bool toStdout = outPath.empty() || outPath == "-";
+  std::FILE* out = toStdout ? stdout : std::fopen(outPath.c_str(), "wb");
+  if (out == nullptr) {
+    std::perror(("sfhost: decode: " + outPath).c_str());
+    return exit_failure;
+  }
+  int status = decode_with(file, path, out);
+  if (std::fflush(out) != 0) status = exit_failure;
+  if (!toStdout && std::fclose(out) != 0) status = exit_failure;
+  return status;
+}
+
+}  // namespace
 
 void add_decode_command(CLI::App& app, HostOptions& options) {
-  CLI::App* command = app.add_subcommand("decode", "(not available yet)");
-  command->allow_extras();
-  command->callback([&options] {
-    std::fprintf(stderr, "sfhost: decode: not available yet\n");
-    options.exitStatus = exit_failure;
-  });
+  CLI::App* command = app.add_subcommand("decode", "Write a sound file's samples as raw 16-bit little-endian PCM");
+  auto path = std::make_shared<std::string>();
+  auto out = std::make_shared<std::string>();
+  command->add_option("FILE", *path, "Sound file")->required();
+  command->add_option("-o", *out, "Output file (standard output when absent or -)");
+  command->callback([&options, path, out] { options.exitStatus = run_decode(options, *path, *out); });
 }

@@ -1,0 +1,54 @@
+#include "file_reading.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "module_loader.h"
+#include "module_output.h"
+#include "providers/stream_provider.h"
+
+namespace {
+
+// Reasons the host can see without the module: the path does not exist, is
+// not a plain file, or cannot be read by this user.
+bool file_is_readable(const std::string& path, std::string& reason) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) {
+    reason = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    reason = "not a plain file";
+    return false;
+  }
+  return true;
+}
+
+// The library's report without its location trailer ("\n  [sound[123] ]"),
+// which firstLine already leaves out with the line break.
+std::string module_reason(ModuleOutputCapture& output) {
+  std::string line = output.firstLine();
+  if (line.empty()) return "not a sound file of a type these providers read (AIFF, AIFC, Sun/NeXT, IRCAM, NIST)";
+  return line;
+}
+
+}  // namespace
+
+bool find_reading_provider(const ModuleLoader& module, const std::string& path, ReadableFile& file,
+                           std::string& reason) {
+  if (!file_is_readable(path, reason)) return false;
+  ModuleOutputCapture output;
+  for (std::uint32_t i = 0; i < module.providerCount(); ++i) {
+    StreamProvider* provider = module.provider(i);
+    if (provider == nullptr) continue;
+    if (provider->GetFileInfo(path.c_str(), &file.record, &file.info) == ResultOk) {
+      file.index = i;
+      file.provider = provider;
+      return true;
+    }
+  }
+  reason = module_reason(output);
+  return false;
+}

@@ -1,0 +1,25 @@
+// Finding the provider that reads a file, as a host does: each provider in
+// registry order is asked for GetFileInfo, and the first that answers
+// ResultOk reads the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "providers/records.h"
+
+class ModuleLoader;
+class StreamProvider;
+
+struct ReadableFile {
+  std::uint32_t index = 0;  // the provider's registry index
+  StreamProvider* provider = nullptr;
+  FormatRecord record{};
+  FileInfoRecord info{};
+};
+
+// True with `file` filled when some provider reads `path`; false with a
+// one-line `reason` otherwise (no such file, the library's own report, or a
+// file of a type none of the providers reads).
+bool find_reading_provider(const ModuleLoader& module, const std::string& path, ReadableFile& file,
+                           std::string& reason);

@@ -1,0 +1,117 @@
+// sfhost info and decode, run as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/sound_files.h"
+
+namespace {
+
+using fixture::Bytes;
+
+std::string sfhost(const std::string& arguments, int* status, bool keepStderr = false) {
+  std::string command = std::string(SFHOST_PATH) + " " + arguments + (keepStderr ? " 2>&1" : " 2>/dev/null");
+  return fixture::capture_command(command, status);
+}
+
+class ReadCommands : public ::testing::Test {
+ protected:
+  fixture::TempDir dir;
+};
+
+TEST_F(ReadCommands, DecodeGivesTheDataChunkInLittleEndian) {
+  std::vector<int> values = {0, 1, -1, 32767, -32768, 0x1234, -0x1234, 256};
+  Bytes samples = fixture::be16_samples(values);
+  std::string path = dir.write("stereo.aif", fixture::aiff_file(2, 4, 16, 44100, samples));
+  Bytes little;
+  for (int v : values) little.le16(static_cast<std::uint32_t>(v));
+
+  int status = -1;
+  std::string out = dir.file("out.raw");
+  sfhost("decode " + path + " -o " + out, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fixture::read_file(out), little.data());
+
+  std::string piped = sfhost("decode " + path, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::vector<std::uint8_t>(piped.begin(), piped.end()), little.data());
+}
+
+TEST_F(ReadCommands, DecodeOfAFileNoProviderReadsFails) {
+  int status = -1;
+  std::string message = sfhost("decode " + dir.file("absent.aif") + " -o " + dir.file("out.raw"), &status, true);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  sfhost("decode", &status);
+  EXPECT_EQ(status, 2);
+}
+
+TEST_F(ReadCommands, InfoJsonFollowsTheContract) {
+  std::string path = dir.write("tone.aif", fixture::aiff_file(2, 44100, 16, 44100, Bytes{}.zeros(176400)));
+  int status = -1;
+  nlohmann::ordered_json files = nlohmann::ordered_json::parse(sfhost("info --json " + path, &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(files.size(), 1u);
+  nlohmann::ordered_json expected = {{"path", path},
+                                     {"provider", "AIFF/AIFC"},
+                                     {"providerId", 286392320},
+                                     {"channels", 2},
+                                     {"rate", 44100},
+                                     {"dataFormat", 1},
+                                     {"codec", "signed big-endian 16-bit"},
+                                     {"samples", 88200},
+                                     {"durationMs", 1000},
+                                     {"fileLength", std::filesystem::file_size(path)}};
+  EXPECT_EQ(files[0].dump(), expected.dump());  // the keys in the contract's order too
+}
+
+TEST_F(ReadCommands, InfoFindsEachFileByItsProviderAndReportsFailures) {
+  std::string sun = dir.write("tone.au", fixture::next_file(2, 8000, 1, Bytes{}.zeros(8)));
+  std::string nist = dir.write("tone.nist", fixture::nist_file(1, 16000, 2, "01", 4, Bytes{}.zeros(8)));
+  std::string irc = dir.write("tone.irc", fixture::ircam_file(22050.0f, 2, 2, Bytes{}.zeros(8)));
+  std::string missing = dir.file("absent.aif");
+  std::string empty = dir.write("empty.aif", Bytes{});
+  std::string raw = dir.write("noise.raw", Bytes{}.fill(64, 'x'));
+  int status = -1;
+  nlohmann::json files = nlohmann::json::parse(
+      sfhost("info --json " + sun + " " + nist + " " + irc + " " + missing + " " + empty + " " + raw, &status));
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(files.size(), 6u);
+  EXPECT_EQ(files[0]["provider"], "Sun");
+  EXPECT_EQ(files[0]["codec"], "signed 8-bit");
+  EXPECT_EQ(files[1]["provider"], "NIST");
+  EXPECT_EQ(files[1]["samples"], 4);
+  EXPECT_EQ(files[2]["provider"], "IRCAM");
+  EXPECT_EQ(files[2]["channels"], 2);
+  for (std::size_t i = 3; i < 6; ++i) {
+    EXPECT_EQ(files[i].size(), 2u) << files[i].dump();
+    EXPECT_EQ(files[i]["path"], std::vector<std::string>({missing, empty, raw})[i - 3]);
+  }
+  EXPECT_NE(files[3]["error"].get<std::string>().find("No such file"), std::string::npos);
+  EXPECT_EQ(files[4]["error"], "attempt to read header of an empty file!");
+  EXPECT_NE(files[5]["error"].get<std::string>().find("not a sound file of a type these providers read"),
+            std::string::npos);
+}
+
+TEST_F(ReadCommands, InfoPrintsOneLinePerFile) {
+  std::string a = dir.write("a.aif", fixture::aiff_file(1, 8000, 16, 8000, Bytes{}.zeros(16000)));
+  std::string b = dir.write("b.au", fixture::next_file(1, 8000, 1, Bytes{}.zeros(8000)));
+  int status = -1;
+  std::string text = sfhost("info " + a + " " + b, &status);
+  EXPECT_EQ(status, 0);
+  std::size_t first = text.find('\n');
+  ASSERT_NE(first, std::string::npos);
+  std::string line_a = text.substr(0, first);
+  std::string line_b = text.substr(first + 1, text.find('\n', first + 1) - first - 1);
+  EXPECT_NE(line_a.find("AIFF/AIFC"), std::string::npos) << line_a;
+  EXPECT_NE(line_a.find("1000 ms"), std::string::npos) << line_a;
+  EXPECT_NE(line_b.find("Sun"), std::string::npos) << line_b;
+  EXPECT_NE(line_b.find("mu-Law"), std::string::npos) << line_b;
+  EXPECT_EQ(line_a.find("AIFF/AIFC"), line_b.find("Sun"));  // aligned columns
+}
+
+}  // namespace
