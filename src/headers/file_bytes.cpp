@@ -1,5 +1,6 @@
 #include "headers/file_bytes.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "headers/headers.h"
@@ -14,7 +15,8 @@ bool FileBytes::has(std::int64_t offset, int count) {
 
 bool FileBytes::matches(std::int64_t offset, const char* tag) {
   for (std::size_t i = 0; tag[i] != '\0'; ++i)
-    if (cursor_.byte_at(offset + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(tag[i])) return false;
+    if (cursor_.byte_at(offset + static_cast<std::int64_t>(i)) != static_cast<unsigned char>(tag[i]))
+      return false;
   return true;
 }
 
@@ -68,4 +70,26 @@ std::optional<double> FileBytes::f64(std::int64_t offset, ByteOrder order) {
   double number;
   std::memcpy(&number, &bits, sizeof number);
   return number;
+}
+
+std::optional<TextLine> FileBytes::line(std::int64_t start, std::int64_t limit) {
+  constexpr std::size_t longest_line = 255;
+  TextLine result{start, start, {}};
+  while (result.next < limit) {
+    int byte = cursor_.byte_at(result.next);
+    if (byte < 0) break;
+    ++result.next;
+    if (byte == '\n') break;
+    if (result.text.size() < longest_line) result.text.push_back(static_cast<char>(byte));
+  }
+  if (result.next == start) return std::nullopt;
+  if (!result.text.empty() && result.text.back() == '\r') result.text.pop_back();
+  return result;
+}
+
+double leading_number(const std::string& text) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  double value = std::strtod(begin, &end);
+  return end == begin ? 0.0 : value;
 }

@@ -6,10 +6,23 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "headers/reader_support.h"
 
 enum class ByteOrder { big, little };
+
+// One line of header text: where it starts, where the next one starts, and
+// its text without the line end (at most 255 characters are kept).
+struct TextLine {
+  std::int64_t start;
+  std::int64_t next;
+  std::string text;
+};
+
+// The leading number of a header text (after blanks), as a double; 0 when
+// the text does not start with one.
+double leading_number(const std::string& text);
 
 class FileBytes {
  public:
@@ -30,6 +43,9 @@ class FileBytes {
   bool has(std::int64_t offset, int count);
   // The bytes at offset .. offset+count-1 equal `tag` (count = its length).
   bool matches(std::int64_t offset, const char* tag);
+  // The line starting at `start` and ending at a line feed, at `limit` or at
+  // the end of the file; none when `start` is at or past either.
+  std::optional<TextLine> line(std::int64_t start, std::int64_t limit);
 
  private:
   std::optional<std::uint64_t> unsigned_value(std::int64_t offset, int width, ByteOrder order);

@@ -36,11 +36,11 @@ using FixedLayoutRule = int (*)(FixedLayoutRead&);
 
 struct FixedLayout {
   HeaderField data_location{};
-  int data_format = -1;           // before the rule, if any, chooses
+  int data_format = -1;  // before the rule, if any, chooses
   HeaderField chans = constant(1);
-  HeaderField srate{};            // none: 0
-  HeaderField data_bytes{};       // none: the file length minus data_location
-  int data_bytes_scale = 1;       // 2 where the header counts 16-bit words
+  HeaderField srate{};                      // none: 0
+  HeaderField data_bytes{};                 // none: the file length minus data_location
+  int data_bytes_scale = 1;                 // 2 where the header counts 16-bit words
   int comment_first = 0, comment_last = 0;  // both 0: no comment
   FixedLayoutRule rule = nullptr;
 };

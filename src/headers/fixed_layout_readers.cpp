@@ -1,25 +1,31 @@
 // The fixed-layout header types as one table: each reader is its row.
-#include "headers/fixed_layout.h"
-
 #include <optional>
 
+#include "headers/fixed_layout.h"
 #include "headers/headers.h"
-#include "headers/reader_support.h"
 #include "headers/other_readers.h"
-
+#include "headers/reader_support.h"
 
 namespace {
 
 std::optional<std::int64_t> field_value(FileBytes& bytes, HeaderField field) {
   switch (field.kind) {
-    case FieldKind::none: return std::nullopt;
-    case FieldKind::constant: return field.value;
-    case FieldKind::u8: return bytes.u8(field.value);
-    case FieldKind::u16be: return bytes.u16(field.value, ByteOrder::big);
-    case FieldKind::u16le: return bytes.u16(field.value, ByteOrder::little);
-    case FieldKind::s16le: return bytes.s16(field.value, ByteOrder::little);
-    case FieldKind::s32be: return bytes.s32(field.value, ByteOrder::big);
-    case FieldKind::s32le: return bytes.s32(field.value, ByteOrder::little);
+    case FieldKind::none:
+      return std::nullopt;
+    case FieldKind::constant:
+      return field.value;
+    case FieldKind::u8:
+      return bytes.u8(field.value);
+    case FieldKind::u16be:
+      return bytes.u16(field.value, ByteOrder::big);
+    case FieldKind::u16le:
+      return bytes.u16(field.value, ByteOrder::little);
+    case FieldKind::s16le:
+      return bytes.s16(field.value, ByteOrder::little);
+    case FieldKind::s32be:
+      return bytes.s32(field.value, ByteOrder::big);
+    case FieldKind::s32le:
+      return bytes.s32(field.value, ByteOrder::little);
   }
   return std::nullopt;
 }
@@ -120,9 +126,13 @@ int read_tx16_header(int descriptor) { return read_fixed_layout(descriptor, tx16
 int read_sy_header(int descriptor) { return read_fixed_layout(descriptor, sy_layout); }
 int read_kurzweil_2000_header(int descriptor) { return read_fixed_layout(descriptor, kurzweil_2000_layout); }
 int read_ultratracker_header(int descriptor) { return read_fixed_layout(descriptor, ultratracker_layout); }
-int read_digiplayer_st3_header(int descriptor) { return read_fixed_layout(descriptor, digiplayer_st3_layout); }
+int read_digiplayer_st3_header(int descriptor) {
+  return read_fixed_layout(descriptor, digiplayer_st3_layout);
+}
 int read_covox_v8_header(int descriptor) { return read_fixed_layout(descriptor, covox_v8_layout); }
-int read_digitracker_spl_header(int descriptor) { return read_fixed_layout(descriptor, digitracker_spl_layout); }
+int read_digitracker_spl_header(int descriptor) {
+  return read_fixed_layout(descriptor, digitracker_spl_layout);
+}
 int read_deskmate_header(int descriptor) { return read_fixed_layout(descriptor, deskmate_layout); }
 int read_deskmate_2500_header(int descriptor) { return read_fixed_layout(descriptor, deskmate_2500_layout); }
 int read_adc_ogi_header(int descriptor) { return read_fixed_layout(descriptor, adc_ogi_layout); }

@@ -8,7 +8,6 @@
 #include "headers/headers.h"
 #include "headers/reader_support.h"
 
-
 namespace {
 
 constexpr ByteOrder be = ByteOrder::big;
@@ -127,10 +126,18 @@ int sppack_rule(FixedLayoutRead& read) {
   }
   if (auto srate = bytes.f32(244, be)) st.srate = truncate_to_int32(*srate);
   switch (bytes.s16(258, be).value_or(0)) {
-    case 1: st.data_format = bytes.s16(256, be).value_or(0) == 16 ? mus_bshort : mus_byte; break;
-    case 2: st.data_format = mus_alaw; break;
-    case 3: st.data_format = mus_mulaw; break;
-    default: st.data_format = -1; break;
+    case 1:
+      st.data_format = bytes.s16(256, be).value_or(0) == 16 ? mus_bshort : mus_byte;
+      break;
+    case 2:
+      st.data_format = mus_alaw;
+      break;
+    case 3:
+      st.data_format = mus_mulaw;
+      break;
+    default:
+      st.data_format = -1;
+      break;
   }
   return 0;
 }

@@ -7,9 +7,8 @@
 
 #include "headers/file_bytes.h"
 #include "headers/headers.h"
-#include "headers/reader_support.h"
 #include "headers/other_readers.h"
-
+#include "headers/reader_support.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ struct FormChunk {
 using FormChunkHandler = bool (*)(FormChunk&);
 
 struct FormFamilyType {
-  ByteOrder size_order;   // of the chunk sizes and the FORM size
+  ByteOrder size_order;  // of the chunk sizes and the FORM size
   int form_size_offset;
   const char* confused_message;
   FormChunkHandler handle;
@@ -68,10 +67,14 @@ bool handle_svx8_chunk(FormChunk& chunk) {
 int maud_data_format(int bits, int compression) {
   if (bits != 8) return mus_bshort;
   switch (compression) {
-    case 0: return mus_ubyte;
-    case 2: return mus_alaw;
-    case 3: return mus_mulaw;
-    default: return -1;
+    case 0:
+      return mus_ubyte;
+    case 2:
+      return mus_alaw;
+    case 3:
+      return mus_mulaw;
+    default:
+      return -1;
   }
 }
 
@@ -129,7 +132,8 @@ bool handle_csl_chunk(FormChunk& chunk) {
 }
 
 void report_confused(const FormFamilyType& type, std::int64_t position) {
-  mus_report_error(mus_header_read_failed, type.confused_message, clamp_to_int32(position), MUS_LOC("headers"));
+  mus_report_error(mus_header_read_failed, type.confused_message, clamp_to_int32(position),
+                   MUS_LOC("headers"));
 }
 
 int read_form_family(int descriptor, const FormFamilyType& type, int default_format, int default_chans) {

@@ -6,7 +6,6 @@
 #include "headers/headers.h"
 #include "headers/reader_support.h"
 
-
 namespace {
 
 struct RiffWalk {
@@ -63,8 +62,8 @@ struct RiffChunkHandler {
 };
 
 constexpr RiffChunkHandler riff_chunk_handlers[] = {
-    {"fmt ", read_fmt_chunk}, {"data", read_data_chunk}, {"fact", read_fact_chunk},
-    {"inst", read_inst_chunk}, {"clm ", read_clm_chunk}, {"LIST", read_list_chunk},
+    {"fmt ", read_fmt_chunk},  {"data", read_data_chunk}, {"fact", read_fact_chunk},
+    {"inst", read_inst_chunk}, {"clm ", read_clm_chunk},  {"LIST", read_list_chunk},
 };
 
 void reset_riff_fields() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 #include "headers/headers.h"
@@ -42,5 +44,21 @@ inline void expect_facts(const Facts& expected, const std::string& what) {
   EXPECT_EQ(got.data_format, expected.data_format) << what << ": data_format";
   EXPECT_EQ(got.samples, expected.samples) << what << ": samples";
 }
+
+// One row of the table: a fixture, the type it must be recognised as, the
+// facts its reader must find, and any further checks.
+struct Case {
+  std::string name;
+  int header_type;
+  std::function<fixture::Bytes()> build;
+  Facts expected;
+  int result = 0;
+  std::function<void()> also{};
+};
+
+inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+inline std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+class OtherFormats : public ::testing::TestWithParam<Case> {};
 
 }  // namespace other_formats

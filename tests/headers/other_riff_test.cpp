@@ -32,9 +32,7 @@ Bytes wave(Order order, int tag, int chans, int bits, std::uint32_t data_size, s
   return container(order == Order::little ? "RIFF" : "RIFX", "WAVE", chunks, order);
 }
 
-int read_riff(const std::string& path) {
-  return other_formats::read_as(path, mus_riff);
-}
+int read_riff(const std::string& path) { return other_formats::read_as(path, mus_riff); }
 
 TEST(RiffReader, StandardWaveGivesItsOffsetsAndFields) {
   fixture::TempDir dir;
@@ -108,8 +106,8 @@ TEST(RiffReader, EncodingsOfTheFormatTag) {
   struct Row {
     int tag, bits, format;
   };
-  const Row rows[] = {{1, 8, mus_ubyte},  {1, 12, mus_ubyte},    {1, 24, mus_l24int}, {1, 32, mus_lint},
-                      {3, 32, mus_lfloat}, {3, 64, mus_lfloat},  {6, 8, mus_alaw},    {7, 8, mus_mulaw},
+  const Row rows[] = {{1, 8, mus_ubyte},   {1, 12, mus_ubyte},     {1, 24, mus_l24int},  {1, 32, mus_lint},
+                      {3, 32, mus_lfloat}, {3, 64, mus_lfloat},    {6, 8, mus_alaw},     {7, 8, mus_mulaw},
                       {7, 16, -1},         {0x101, 16, mus_mulaw}, {0x102, 8, mus_alaw}, {2, 4, -1}};
   fixture::TempDir dir;
   for (const Row& row : rows) {
