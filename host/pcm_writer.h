@@ -1,0 +1,57 @@
+// Feeding a writer stream of the module from the host side, shared by
+// `encode` and `convert`: the writer is made through its provider with a
+// record of that provider, opened on the output path, fed whole frames, and
+// closed (which finishes the header) before the provider destroys it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/waveformat.h"
+#include "providers/records.h"
+
+class StreamProvider;
+class WriterStream;
+
+// The record for writing `pcm` with `codec` through `provider`: the provider's
+// own record for the PCM format (MakeFormatRecord), with the codec put in.
+// False when the provider does not take the PCM format.
+bool make_writer_record(StreamProvider& provider, const WAVEFORMATEX& pcm, int codec, FormatRecord& record);
+
+class PcmWriter {
+ public:
+  explicit PcmWriter(const char* command) : command_(command) {}
+  ~PcmWriter();
+  PcmWriter(const PcmWriter&) = delete;
+  PcmWriter& operator=(const PcmWriter&) = delete;
+
+  // Creates the writer and opens it on `path`. On failure prints a line
+  // "sfhost: <command>: ..." on standard error (after the module's own
+  // message, when it gave one) and answers false.
+  bool open(StreamProvider& provider, const WAVEFORMATEX& pcm, const FormatRecord& record, const std::string& path);
+
+  // Appends `count` bytes of interleaved PCM. Whole frames go to the writer at
+  // once; a part frame waits for the next call. False (with a message) when
+  // the writer refuses a block.
+  bool write(const std::uint8_t* bytes, std::size_t count);
+
+  // Closes the writer, which writes the final sizes into the header, and
+  // destroys it. A part frame still waiting is dropped. False (with a
+  // message) when the header could not be finished.
+  bool finish();
+
+ private:
+  void destroy();
+
+  const char* command_;
+  StreamProvider* provider_ = nullptr;
+  WriterStream* writer_ = nullptr;
+  std::string path_;
+  std::uint16_t blockBytes_ = 0;
+  std::vector<std::uint8_t> pending_;
+};
+
+// Interleaved PCM as sfhost reads and writes it: signed 16-bit little-endian,
+// or unsigned 8-bit. nBlockAlign and nAvgBytesPerSec follow; cbSize is 0.
+WAVEFORMATEX host_pcm_format(std::uint16_t chans, std::uint32_t rate, std::uint16_t bits);

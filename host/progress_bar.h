@@ -1,0 +1,32 @@
+// A one-line progress bar on standard error for long conversions: a bar, the
+// percentage, the rate in frames per second and the time left. It draws
+// nothing unless standard error is a terminal, so logs and pipes stay clean.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+class ProgressBar {
+ public:
+  // `totalFrames` 0 or less: the size is unknown and only the rate is shown.
+  explicit ProgressBar(std::int64_t totalFrames);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Redraws at most ten times a second.
+  void update(std::int64_t framesDone);
+  // Draws the final state and ends the line.
+  void finish(std::int64_t framesDone);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void draw(std::int64_t framesDone, double seconds);
+
+  bool enabled_;
+  bool drawn_ = false;
+  bool finished_ = false;
+  std::int64_t totalFrames_;
+  Clock::time_point start_;
+  Clock::time_point lastDraw_;
+};

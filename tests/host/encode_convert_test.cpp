@@ -1,0 +1,171 @@
+// sfhost encode and convert, run as a user would; SoX reads what they write.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/pcm.h"
+
+namespace {
+
+std::string sfhost() { return std::string(SFHOST_PATH); }
+
+bool have_sox() { return fixture::run_command("sox --version >/dev/null 2>&1") == 0; }
+
+// The samples of any file SoX reads, as signed 16-bit little-endian.
+std::vector<std::uint8_t> sox_samples(const fixture::TempDir& dir, const std::string& path) {
+  std::string raw = dir.file("sox-out.raw");
+  if (fixture::run_command("sox -D -V1 '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "'") != 0) return {};
+  return fixture::read_file(raw);
+}
+
+class HostWriting : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::int16_t> samples;
+    for (int j = 0; j < 4000; ++j) {
+      samples.push_back(static_cast<std::int16_t>((j * 37) % 30000 - 15000));
+      samples.push_back(static_cast<std::int16_t>(-((j * 91) % 20000)));
+    }
+    pcm = fixture::pcm16_bytes(samples);
+    pcmPath = dir.write("tone.raw", pcm);
+  }
+
+  int run(const std::string& arguments, std::string* errors = nullptr) {
+    std::string errorsPath = dir.file("stderr.txt");
+    int status = fixture::run_command(sfhost() + " " + arguments + " 2>'" + errorsPath + "'");
+    if (errors != nullptr) {
+      std::vector<std::uint8_t> text = fixture::read_file(errorsPath);
+      errors->assign(text.begin(), text.end());
+    }
+    return status;
+  }
+
+  fixture::TempDir dir;
+  std::vector<std::uint8_t> pcm;
+  std::string pcmPath;
+};
+
+TEST_F(HostWriting, EncodeWritesEveryProvidersFile) {
+  if (!have_sox()) GTEST_SKIP() << "sox is not installed";
+  const char* outputs[] = {"tone.aif", "tone.au", "tone.nist"};
+  const char* providers[] = {"aiff", "sun", "nist"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(outputs[i]);
+    std::string out = dir.file(outputs[i]);
+    ASSERT_EQ(run("encode -p " + std::string(providers[i]) + " -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" +
+                  out + "'"),
+              0);
+    EXPECT_EQ(sox_samples(dir, out), pcm);
+  }
+}
+
+TEST_F(HostWriting, EncodeReadsStandardInputAndEightBitPcm) {
+  if (!have_sox()) GTEST_SKIP() << "sox is not installed";
+  std::vector<std::uint8_t> bytes = {0, 64, 128, 192, 255, 128};
+  std::string in = dir.write("eight.raw", bytes);
+  std::string out = dir.file("eight.aif");
+  ASSERT_EQ(run("encode -p 0 -c byte -r 8000 -n 1 --bits 8 -o '" + out + "' < '" + in + "'"), 0);
+  std::vector<std::uint8_t> back = sox_samples(dir, out);
+  ASSERT_EQ(back.size(), 12u);
+  // Unsigned 8-bit PCM minus 128, as the high byte of a 16-bit sample.
+  EXPECT_EQ(back[1], 0x80);
+  EXPECT_EQ(back[3], 0xC0);
+  EXPECT_EQ(back[5], 0x00);
+  EXPECT_EQ(back[9], 0x7F);
+}
+
+TEST_F(HostWriting, CodecTheHeaderWriterRefusesFailsWithTheModulesMessage) {
+  std::string errors;
+  EXPECT_EQ(run("encode -p ircam -c lshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.irc") + "'", &errors),
+            1);
+  EXPECT_NE(errors.find("IRCAM unsupported sound data format type"), std::string::npos) << errors;
+  EXPECT_EQ(run("encode -p aiff -c ulshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.aif") + "'", &errors),
+            1);
+  EXPECT_NE(errors.find("can't write AIFF data format"), std::string::npos) << errors;
+}
+
+TEST_F(HostWriting, UsageAndFileErrors) {
+  std::string out = dir.file("x.aif");
+  EXPECT_EQ(run("encode -p aiff -c nosuch -r 8000 -n 2 -i '" + pcmPath + "' -o '" + out + "'"), 2);
+  EXPECT_EQ(run("encode -p nosuch -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + out + "'"), 2);
+  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 0 -i '" + pcmPath + "' -o '" + out + "'"), 2);
+  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 --bits 12 -i '" + pcmPath + "' -o '" + out + "'"), 2);
+  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + dir.file("missing.raw") + "' -o '" + out + "'"), 1);
+  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("no/x.aif") + "'"), 1);
+  EXPECT_EQ(run("convert '" + dir.file("missing.aif") + "' '" + out + "'"), 1);
+}
+
+// A peer-written AIFF converted into each other provider's file and back
+// gives the same samples; the provider comes from OUT's extension and the
+// codec stays the input's (16-bit big-endian, which all of them offer).
+TEST_F(HostWriting, ConvertOfAPeerAiffIntoEachProviderAndBack) {
+  if (!have_sox()) GTEST_SKIP() << "sox is not installed";
+  std::string original = dir.file("peer.aiff");
+  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 16000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath + "' '" +
+                                 original + "'"),
+            0);
+  ASSERT_EQ(sox_samples(dir, original), pcm);
+  for (const char* extension : {"au", "irc", "nist"}) {
+    SCOPED_TRACE(extension);
+    std::string there = dir.file(std::string("there.") + extension);
+    std::string back = dir.file(std::string("back-") + extension + ".aif");
+    std::string errors;
+    ASSERT_EQ(run("convert '" + original + "' '" + there + "'", &errors), 0) << errors;
+    EXPECT_EQ(errors, "");  // no progress bar: standard error is not a terminal
+    ASSERT_EQ(run("convert '" + there + "' '" + back + "'", &errors), 0) << errors;
+    std::vector<std::uint8_t> file = fixture::read_file(back);
+    EXPECT_EQ(fixture::tag_at(file, 8), "AIFC");
+    EXPECT_EQ(fixture::tag_at(file, fixture::aifc_compression_offset), "NONE");
+    EXPECT_EQ(sox_samples(dir, back), pcm);
+  }
+}
+
+TEST_F(HostWriting, ConvertTakesProviderAndCodecFromTheCommandLine) {
+  if (!have_sox()) GTEST_SKIP() << "sox is not installed";
+  std::string original = dir.file("peer.aiff");
+  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 8000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath + "' '" +
+                                 original + "'"),
+            0);
+  std::string out = dir.file("out.data");
+  ASSERT_EQ(run("convert '" + original + "' '" + out + "' -p sun -c bint"), 0);
+  std::vector<std::uint8_t> file = fixture::read_file(out);
+  EXPECT_EQ(fixture::tag_at(file, 0), ".snd");
+  EXPECT_EQ(fixture::be32_at(file, 12), 5u);  // 32-bit linear
+  EXPECT_EQ(file.size(), 28u + 2u * pcm.size());
+  // IN's codec is not offered by IRCAM when it is 8-bit: the first codec is taken.
+  std::string eight = dir.file("eight.aiff");
+  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 8000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath +
+                                 "' -b 8 '" + eight + "'"),
+            0);
+  std::string irc = dir.file("eight.irc");
+  ASSERT_EQ(run("convert '" + eight + "' '" + irc + "'"), 0);
+  EXPECT_EQ(fixture::be32_at(fixture::read_file(irc), 12), 0x00020001u);  // mu-law, IRCAM's first codec
+}
+
+TEST_F(HostWriting, ConvertRefusesItsOwnInputAndUnknownExtensions) {
+  std::string original = dir.file("self.au");
+  ASSERT_EQ(run("encode -p sun -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + original + "'"), 0);
+  EXPECT_EQ(run("convert '" + original + "' '" + original + "'"), 1);
+  EXPECT_EQ(fixture::read_file(original).size(), 28u + pcm.size());
+  EXPECT_EQ(run("convert '" + original + "' '" + dir.file("out.xyz") + "'"), 2);
+  EXPECT_EQ(run("convert '" + original + "' '" + dir.file("out.aif") + "' -c nosuch"), 2);
+}
+
+// On a terminal the bar shows the percentage, the rate and the time left.
+TEST_F(HostWriting, ConvertDrawsAProgressBarOnATerminal) {
+  if (fixture::run_command("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+  std::string original = dir.file("bar.au");
+  ASSERT_EQ(run("encode -p sun -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + original + "'"), 0);
+  std::string transcript = dir.file("transcript.txt");
+  std::string command = sfhost() + " convert '" + original + "' '" + dir.file("bar.aif") + "'";
+  ASSERT_EQ(fixture::run_command("script -qec \"" + command + "\" '" + transcript + "' >/dev/null 2>&1"), 0);
+  std::vector<std::uint8_t> bytes = fixture::read_file(transcript);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("100%"), std::string::npos) << text;
+  EXPECT_NE(text.find("frames/s"), std::string::npos) << text;
+  EXPECT_NE(text.find("left"), std::string::npos) << text;
+}
+
+}  // namespace
