@@ -114,6 +114,7 @@ std::vector<MagicCase> magic_cases() {
       {"avi", at(0, "RIFF\4\0\0\0AVI "s), mus_avi},
       {"ircam 1 le", at(0, "\x64\xA3\x01\0"s), mus_ircam},
       {"ircam 2 be", at(0, "\0\x02\xA3\x64"s), mus_ircam},
+      {"ircam 2 le", at(0, "\x64\xA3\x02\0"s), mus_ircam},
       {"ircam 3 le", at(0, "\x64\xA3\x03\0"s), mus_ircam},
       {"ircam 4 be", at(0, "\0\x04\xA3\x64"s), mus_ircam},
       {"nist", at(0, "NIST_1A\n   1024\n"), mus_nist},

@@ -28,6 +28,8 @@
 namespace {
 
 enum class Layout { aiff, next, ircam, nist };
+// all_samples: frames x channels; frames_only: the peers' NIST sample_count;
+// file_bytes: one per data byte (data format -1).
 enum class Count { all_samples, frames_only, file_bytes };
 
 struct PeerCase {
@@ -86,6 +88,12 @@ const PeerCase peer_cases[] = {
     {"sndfile au double", nullptr, "au", au | SF_FORMAT_DOUBLE, mus_next, mus_bdouble, Layout::next},
     {"sndfile au ulaw", nullptr, "au", au | SF_FORMAT_ULAW, mus_next, mus_mulaw, Layout::next},
     {"sndfile au alaw", nullptr, "au", au | SF_FORMAT_ALAW, mus_next, mus_alaw, Layout::next},
+    // G.721/G.723 ADPCM (encodings 23, 25, 26): no data format, one "sample" per byte.
+    {"sndfile au g721", nullptr, "au", au | SF_FORMAT_G721_32, mus_next, -1, Layout::next, Count::file_bytes},
+    {"sndfile au g723 24", nullptr, "au", au | SF_FORMAT_G723_24, mus_next, -1, Layout::next,
+     Count::file_bytes},
+    {"sndfile au g723 40", nullptr, "au", au | SF_FORMAT_G723_40, mus_next, -1, Layout::next,
+     Count::file_bytes},
     {"sndfile ircam le 16", nullptr, "ircam", ircam | SF_FORMAT_PCM_16 | little, mus_ircam, mus_lshort,
      Layout::ircam},
     {"sndfile ircam le 32", nullptr, "ircam", ircam | SF_FORMAT_PCM_32 | little, mus_ircam, mus_lint,
@@ -118,14 +126,21 @@ constexpr int sndfile_channels = 2;
 constexpr int sndfile_rate = 22050;
 constexpr int sndfile_frames = 1103;
 
+// libsndfile writes G.72x ADPCM in mono only.
+int sndfile_channels_for(int format) {
+  int subtype = format & SF_FORMAT_SUBMASK;
+  bool adpcm = subtype == SF_FORMAT_G721_32 || subtype == SF_FORMAT_G723_24 || subtype == SF_FORMAT_G723_40;
+  return adpcm ? 1 : sndfile_channels;
+}
+
 bool write_with_sndfile(const std::string& path, int format) {
   SF_INFO info{};
-  info.channels = sndfile_channels;
+  info.channels = sndfile_channels_for(format);
   info.samplerate = sndfile_rate;
   info.format = format;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) return false;
-  std::vector<short> frames(static_cast<std::size_t>(sndfile_frames * sndfile_channels));
+  std::vector<short> frames(static_cast<std::size_t>(sndfile_frames * info.channels));
   for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<short>((i * 37) % 20000 - 10000);
   sf_count_t written = sf_writef_short(file, frames.data(), sndfile_frames);
   sf_close(file);
@@ -189,7 +204,8 @@ TEST(PeerHeadersProbe, ReadsWhatThePeersWrite) {
     EXPECT_EQ(mus_header_true_file_length(), static_cast<int>(bytes.size()));
     std::int64_t expected_samples = oracle.frames * oracle.channels;
     if (c.count == Count::frames_only) expected_samples = oracle.frames;
-    if (c.count == Count::file_bytes) expected_samples = static_cast<std::int64_t>(bytes.size()) - 1024;
+    if (c.count == Count::file_bytes)
+      expected_samples = static_cast<std::int64_t>(bytes.size()) - data_location_of(bytes, c.layout);
     EXPECT_EQ(mus_header_samples(), expected_samples);
   }
 }
