@@ -47,7 +47,11 @@ int mus_sound_open_output(const char* path, int srate, int chans, int data_forma
   if (written == -1) return -1;
 
   int descriptor = mus_file_reopen_write(path);
-  if (descriptor == -1) return -1;
+  if (descriptor == -1) {
+    mus_report_error(mus_cant_open_file, "can't reopen %s for writing: %s\n  [%s[%d] %s]", path,
+                     std::strerror(errno), MUS_LOC("sound"));
+    return -1;
+  }
   if (mus_file_register(descriptor, path, data_format, mus_data_format_bytes_per_sample(data_format),
                         header_state().data_location, chans, header_type) == -1) {
     ::close(descriptor);

@@ -109,6 +109,16 @@ TEST_F(SoundOutputTest, CloseCutsWhatTheCountDoesNotCover) {
   EXPECT_EQ(mus_sound_samples(path.c_str()), 2);
 }
 
+TEST_F(SoundOutputTest, HeaderThatCannotBeUpdatedGivesMinusOneAndClosesAnyway) {
+  std::string path = dir.file("spoilt.aif");
+  int descriptor = mus_sound_open_output(path.c_str(), 8000, 1, mus_bshort, mus_aifc);
+  ASSERT_GE(descriptor, 0);
+  std::vector<std::uint8_t> zeros(fixture::aifc_header_bytes, 0);
+  ASSERT_EQ(::pwrite(descriptor, zeros.data(), zeros.size(), 0), static_cast<ssize_t>(zeros.size()));
+  EXPECT_EQ(mus_sound_close_output(descriptor, 0), -1);
+  EXPECT_EQ(mus_file_entry(descriptor), nullptr);
+}
+
 TEST_F(SoundOutputTest, SizeBeyondTheHeaderFieldsIsRefusedAtClose) {
   std::string path = dir.file("wide.au");
   int descriptor = mus_sound_open_output(path.c_str(), 8000, 1, mus_bshort, mus_next);

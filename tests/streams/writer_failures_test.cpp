@@ -161,6 +161,28 @@ TEST(WriterFailures, ChannelArraysThatCannotBeAllocatedWriteNothing) {
   EXPECT_EQ(size, 8);
 }
 
+// A header that can no longer be read back cannot be finished: Close says
+// so, and the writer is closed all the same.
+TEST(WriterFailures, CloseAnswersResultFailedWhenTheHeaderCannotBeFinished) {
+  for (const WriterKind& kind : {writer_kinds[0], writer_kinds[3]}) {
+    SCOPED_TRACE(kind.name);
+    fixture::TempDir dir;
+    std::string path = dir.file(std::string("spoilt.") + kind.extension);
+    auto writer = formatted_writer(kind, mus_bshort);
+    ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+    std::uint8_t bytes[4] = {1, 2, 3, 4};
+    ASSERT_EQ(writer->Write(bytes, 4), ResultOk);
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::vector<std::uint8_t> zeros(static_cast<std::size_t>(kind.headerBytes), 0);
+    ASSERT_EQ(std::fwrite(zeros.data(), 1, zeros.size(), file), zeros.size());
+    std::fclose(file);
+    EXPECT_EQ(writer->Close(), ResultFailed);
+    EXPECT_EQ(writer->Close(), ResultNotOpen);
+    EXPECT_EQ(writer->Write(bytes, 4), ResultNotOpen);
+  }
+}
+
 // More data than the header's 32-bit sizes can describe is refused before
 // anything is read from the buffer: the mapping is never touched.
 TEST(WriterFailures, DataBeyondTheHeaderSizeFieldsIsRefused) {
