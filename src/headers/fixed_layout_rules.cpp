@@ -54,6 +54,8 @@ int avr_rule(FixedLayoutRead& read) {
     mus_report_error(mus_header_read_failed, "AVR header mangled?\n  [%s[%d] %s]", MUS_LOC("headers"));
     return -1;
   }
+  // The length at 26 counts frames, as every AVR writer fills it.
+  state_samples(read, static_cast<std::int64_t>(read.bytes.s32(26, be).value_or(0)) * st.chans);
   int length = 0;
   while (length < 64 && read.bytes.u8(64 + length).value_or(0) != 0) ++length;
   if (length > 0) {

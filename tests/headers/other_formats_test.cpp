@@ -125,7 +125,7 @@ std::vector<Case> cases() {
              .put_be16(16, 0xFFFF)
              .put_be16(22, 0xFF00)
              .put_be16(24, 22050)
-             .put_be32(26, 400)
+             .put_be32(26, 100)  // frames
              .put_text(64, "avr note")
              .pad_to(128)
              .zeros(400);
