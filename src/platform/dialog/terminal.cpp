@@ -62,7 +62,11 @@ void install_signal_handlers(int fd, const termios& saved) {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  for (int i = 0; i < handledSignalCount; ++i) sigaction(handledSignals[i], &action, &previousActions[i]);
+  for (int i = 0; i < handledSignalCount; ++i) {
+    sigaction(handledSignals[i], &action, &previousActions[i]);
+    // A signal the process was started to ignore stays ignored.
+    if (previousActions[i].sa_handler == SIG_IGN) sigaction(handledSignals[i], &previousActions[i], nullptr);
+  }
 }
 
 void remove_signal_handlers() {
@@ -122,6 +126,13 @@ KeyPress escape_sequence(int fd) {
 }
 
 }  // namespace
+
+bool terminal_available() {
+  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 std::unique_ptr<Terminal> Terminal::open() {
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

@@ -63,6 +63,9 @@ class SFDIALOG_API FocusedWindow {
 // The text drawn for a window: the window, then a line of key help.
 SFDIALOG_API std::vector<std::string> screen_lines(HWND window, HWND focus, const std::string& help);
 
+// Whether the process has a controlling terminal to draw on.
+SFDIALOG_API bool terminal_available();
+
 // The source that runs modal dialogs in the terminal.
 SFDIALOG_API EventSource& terminal_event_source();
 

@@ -1,0 +1,30 @@
+// The module's configuration dialog as sfhost uses it: the modal box to pick
+// one format, and the text of a chosen record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "providers/records.h"
+
+class ModuleLoader;
+
+// A confirmed choice: the record and the PCM format the dialog handed back.
+struct ChosenFormat {
+  FormatBlock block{};
+  WAVEFORMATEX pcm{};
+};
+
+// The value that asks the dialog for any rate or either channel count.
+inline constexpr std::uint32_t dialog_any = 0xFFFFFFFF;
+
+// Runs the modal "Select codec format..." box; true with the choice when it
+// was confirmed, false when it was cancelled, closed or could not be shown.
+bool choose_format(const ModuleLoader& module, std::uint32_t wantedRate, std::uint32_t wantedChannels,
+                   ChosenFormat& chosen);
+
+// The chosen record as lines of "key: value": provider, codec, rate,
+// channels and the provider's description of the record.
+std::string describe_choice(const ModuleLoader& module, const ChosenFormat& chosen);
+// The provider's one-line description of the record ("Sun Stereo 44100 mu-Law").
+std::string choice_text(const ModuleLoader& module, const ChosenFormat& chosen);

@@ -1,0 +1,164 @@
+// sfhost choose in a real terminal (tmux): the drawn box, the keys, the
+// printed record, and a terminal left as it was found on every way out.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+#include "support/tmux.h"
+
+namespace {
+
+using fixture::TmuxSession;
+
+std::string file_text(const std::string& path) {
+  std::vector<std::uint8_t> bytes = fixture::read_file(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The screen line holding `text`, or empty.
+std::string line_with(const std::string& screen, const std::string& text) {
+  for (const std::string& line : lines_of(screen)) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return std::string();
+}
+
+// Runs `sfhost choose <arguments>` in the terminal; afterwards the directory
+// holds its output, its standard error, its exit status and the terminal's
+// settings as stty reports them.
+class ChooseInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+
+  std::unique_ptr<TmuxSession> start(const std::string& arguments) {
+    // The trap keeps the shell alive through a Ctrl-C meant for sfhost.
+    std::string script = "trap true INT\n\"" SFHOST_PATH "\" choose " + arguments + " >'" + dir.file("out.txt") + "' 2>'" +
+                         dir.file("err.txt") + "'\nstatus=$?\nstty -a >'" + dir.file("stty.txt") +
+                         "'\necho $status >'" + dir.file("status.txt") + "'\nexec sleep 60\n";
+    std::string path = dir.write("run.sh", fixture::Bytes().text(script));
+    auto session = std::make_unique<TmuxSession>("sh '" + path + "'");
+    EXPECT_TRUE(session->started());
+    return session;
+  }
+
+  // The exit status once the command has ended (-1 when it did not).
+  int finished() {
+    if (!fixture::wait_for_file(dir.file("status.txt"))) return -1;
+    std::string status = file_text(dir.file("status.txt"));
+    return status.empty() ? -1 : std::stoi(status);
+  }
+
+  void expect_terminal_restored() {
+    std::string settings = file_text(dir.file("stty.txt"));
+    EXPECT_NE(settings.find(" icanon"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("-icanon"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("-echo "), std::string::npos) << settings;
+  }
+
+  fixture::TempDir dir;
+};
+
+TEST_F(ChooseInTerminal, SunAtAStereoRateIsChosenAndPrinted) {
+  auto session = start("");
+  std::string screen = session->wait_for("Select codec format...");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  EXPECT_NE(line_with(screen, "Select codec format...").find("+- Select codec format... -"), std::string::npos);
+  // The labels are right-aligned: their colons stand in one column.
+  std::size_t providerColon = line_with(screen, "Provider name :").find(':');
+  EXPECT_NE(providerColon, std::string::npos);
+  EXPECT_EQ(line_with(screen, "Sampling rate :").find(':'), providerColon);
+  EXPECT_EQ(line_with(screen, "Codec :").find(':'), providerColon);
+  EXPECT_NE(line_with(screen, "Provider name :").find("AIFF/AIFC"), std::string::npos);
+  EXPECT_NE(line_with(screen, "Sampling rate :").find("8000 Hz, mono"), std::string::npos);
+  EXPECT_NE(line_with(screen, "Codec :").find("AIFF\\AIFC Mono 8000 signed 8-bit"), std::string::npos);
+  std::string buttons = line_with(screen, "Cancel");
+  EXPECT_LT(buttons.find("Cancel"), buttons.find("OK"));
+
+  session->send("Down");  // the provider list has the focus first
+  ASSERT_FALSE(session->wait_for("Sun Mono 8000 mu-Law").empty()) << session->screen();
+  session->send("Tab");
+  for (int i = 0; i < 12; ++i) session->send("Down");  // the 13th rate entry
+  screen = session->wait_for("44100 Hz, stereo");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  EXPECT_NE(line_with(screen, "Provider name :").find("Sun"), std::string::npos);
+  EXPECT_NE(line_with(screen, "Codec :").find("Sun Stereo 44100 mu-Law"), std::string::npos);
+  session->send("Enter");  // the default button: OK
+
+  ASSERT_EQ(finished(), 0) << file_text(dir.file("err.txt"));
+  EXPECT_EQ(file_text(dir.file("out.txt")),
+            "provider: Sun\nproviderId: 0x11130000\ncodec: mulaw (2)\nrate: 44100\nchannels: 2\n"
+            "description: Sun Stereo 44100 mu-Law\n");
+  expect_terminal_restored();
+}
+
+TEST_F(ChooseInTerminal, EscapeClosesTheBoxWithoutChoice) {
+  auto session = start("--rate 44100 --channels 2");
+  std::string screen = session->wait_for("Select codec format...");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  EXPECT_NE(line_with(screen, "Sampling rate :").find("44100 Hz, stereo"), std::string::npos);
+  session->send("Escape");
+  EXPECT_EQ(finished(), 1);
+  EXPECT_EQ(file_text(dir.file("out.txt")), "");
+  expect_terminal_restored();
+}
+
+TEST_F(ChooseInTerminal, InterruptStillRestoresTheTerminal) {
+  auto session = start("");
+  ASSERT_FALSE(session->wait_for("Select codec format...").empty()) << session->screen();
+  session->send("C-c");
+  EXPECT_EQ(finished(), 128 + 2);  // ended by SIGINT
+  expect_terminal_restored();
+}
+
+TEST_F(ChooseInTerminal, PageAppliesEveryConfirmation) {
+  auto session = start("--page --rate 8000 --channels 1");
+  std::string screen = session->wait_for("Applay");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  EXPECT_EQ(line_with(screen, "Select codec format..."), "");
+  session->send("Enter");
+  ASSERT_FALSE(session->wait_for("Applied (1): AIFF\\AIFC Mono 8000 signed 8-bit").empty()) << session->screen();
+  EXPECT_NE(line_with(session->screen(), "Applay").find("(  Applay  )"), std::string::npos);  // disabled
+  session->send("Tab");
+  session->send("Tab");
+  session->send("Down");
+  session->send("Enter");
+  ASSERT_FALSE(session->wait_for("Applied (2): AIFF\\AIFC Mono 8000 unsigned 8-bit").empty()) << session->screen();
+  session->send("q");
+  ASSERT_EQ(finished(), 0) << file_text(dir.file("err.txt"));
+  std::string out = file_text(dir.file("out.txt"));
+  EXPECT_NE(out.find("codec: byte (3)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 signed 8-bit\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("codec: ubyte (7)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 unsigned 8-bit\n"),
+            std::string::npos)
+      << out;
+  expect_terminal_restored();
+}
+
+TEST(ChooseWithoutTerminal, BoxCannotBeShown) {
+  if (fixture::run_command("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
+  int status = -1;
+  std::string out = fixture::capture_command("setsid -w \"" SFHOST_PATH "\" choose </dev/null 2>/dev/null", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(out, "");
+}
+
+TEST(ChooseOptions, BadChannelCountIsAUsageError) {
+  int status = -1;
+  fixture::capture_command("\"" SFHOST_PATH "\" choose --channels 3 </dev/null >/dev/null 2>&1", &status);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace
