@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "format_dialog.h"
 #include "module_loader.h"
 #include "names.h"
 #include "pcm_writer.h"
@@ -23,6 +24,7 @@ struct ConvertOptions {
   std::string output;
   std::string provider;  // empty: from OUT's extension
   std::string codec;     // empty: IN's codec when offered, else the provider's first
+  bool choose = false;   // pick provider and codec in the configuration dialog
 };
 
 constexpr std::uint32_t block_bytes = 65536;
@@ -103,11 +105,29 @@ int first_codec(StreamProvider& provider, const WAVEFORMATEX& pcm) {
   return first;
 }
 
-// The one place that decides the output format: -p, or OUT's extension; -c, or
-// IN's own codec when the provider offers it, otherwise the provider's first.
-// Answers an exit status other than exit_ok when no format can be chosen.
+// --choose: the modal box, offering IN's rate and channel count.
+int choose_in_dialog(const ModuleLoader& module, const SourceFile& source, OutputFormat& chosen) {
+  WAVEFORMATEX pcm = source.pcm();
+  ChosenFormat choice;
+  if (!choose_format(module, pcm.nSamplesPerSec, pcm.nChannels, choice)) {
+    std::fprintf(stderr, "sfhost: convert: no format chosen\n");
+    return exit_failure;
+  }
+  for (std::uint32_t i = 0; i < module.providerCount(); ++i) {
+    StreamProvider* provider = module.provider(i);
+    if (provider != nullptr && provider->GetId() == choice.block.record.providerId) chosen.provider = provider;
+  }
+  chosen.codec = choice.block.record.dataFormat;
+  return chosen.provider != nullptr ? exit_ok : exit_failure;
+}
+
+// The one place that decides the output format: the dialog with --choose; else
+// -p, or OUT's extension; -c, or IN's own codec when the provider offers it,
+// otherwise the provider's first. Answers an exit status other than exit_ok
+// when no format can be chosen.
 int choose_output_format(const ModuleLoader& module, const ConvertOptions& options, const SourceFile& source,
                          OutputFormat& chosen) {
+  if (options.choose) return choose_in_dialog(module, source, chosen);
   std::optional<std::uint32_t> index = options.provider.empty() ? find_provider_for_path(module, options.output)
                                                                 : find_provider(module, options.provider);
   if (!index || module.provider(*index) == nullptr) {
@@ -196,5 +216,8 @@ void add_convert_command(CLI::App& app, HostOptions& options) {
                       "Provider of OUT (default: from OUT's extension: .aif .au .irc .nist ...)");
   command->add_option("-c,--codec", convert->codec,
                       "Codec of OUT (default: IN's codec when offered, else the provider's first)");
+  command->add_flag("--choose", convert->choose, "Choose the provider and codec of OUT in the configuration dialog")
+      ->excludes("--provider")
+      ->excludes("--codec");
   command->callback([&options, convert] { options.exitStatus = run_convert(options, *convert); });
 }
