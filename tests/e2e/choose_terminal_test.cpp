@@ -33,7 +33,7 @@ std::string line_with(const std::string& screen, const std::string& text) {
   return std::string();
 }
 
-// Runs `sfhost choose <arguments>` in the terminal; afterwards the directory
+// Runs `sfhost <arguments>` in the terminal; afterwards the directory
 // holds its output, its standard error, its exit status and the terminal's
 // settings as stty reports them.
 class ChooseInTerminal : public ::testing::Test {
@@ -44,7 +44,7 @@ class ChooseInTerminal : public ::testing::Test {
 
   std::unique_ptr<TmuxSession> start(const std::string& arguments) {
     // The trap keeps the shell alive through a Ctrl-C meant for sfhost.
-    std::string script = "trap true INT\n\"" SFHOST_PATH "\" choose " + arguments + " >'" + dir.file("out.txt") + "' 2>'" +
+    std::string script = "trap true INT\n\"" SFHOST_PATH "\" " + arguments + " >'" + dir.file("out.txt") + "' 2>'" +
                          dir.file("err.txt") + "'\nstatus=$?\nstty -a >'" + dir.file("stty.txt") +
                          "'\necho $status >'" + dir.file("status.txt") + "'\nexec sleep 60\n";
     std::string path = dir.write("run.sh", fixture::Bytes().text(script));
@@ -71,7 +71,7 @@ class ChooseInTerminal : public ::testing::Test {
 };
 
 TEST_F(ChooseInTerminal, SunAtAStereoRateIsChosenAndPrinted) {
-  auto session = start("");
+  auto session = start("choose");
   std::string screen = session->wait_for("Select codec format...");
   ASSERT_FALSE(screen.empty()) << session->screen();
   EXPECT_NE(line_with(screen, "Select codec format...").find("+- Select codec format... -"), std::string::npos);
@@ -104,7 +104,7 @@ TEST_F(ChooseInTerminal, SunAtAStereoRateIsChosenAndPrinted) {
 }
 
 TEST_F(ChooseInTerminal, EscapeClosesTheBoxWithoutChoice) {
-  auto session = start("--rate 44100 --channels 2");
+  auto session = start("choose --rate 44100 --channels 2");
   std::string screen = session->wait_for("Select codec format...");
   ASSERT_FALSE(screen.empty()) << session->screen();
   EXPECT_NE(line_with(screen, "Sampling rate :").find("44100 Hz, stereo"), std::string::npos);
@@ -115,7 +115,7 @@ TEST_F(ChooseInTerminal, EscapeClosesTheBoxWithoutChoice) {
 }
 
 TEST_F(ChooseInTerminal, InterruptStillRestoresTheTerminal) {
-  auto session = start("");
+  auto session = start("choose");
   ASSERT_FALSE(session->wait_for("Select codec format...").empty()) << session->screen();
   session->send("C-c");
   EXPECT_EQ(finished(), 128 + 2);  // ended by SIGINT
@@ -123,7 +123,7 @@ TEST_F(ChooseInTerminal, InterruptStillRestoresTheTerminal) {
 }
 
 TEST_F(ChooseInTerminal, PageAppliesEveryConfirmation) {
-  auto session = start("--page --rate 8000 --channels 1");
+  auto session = start("choose --page --rate 8000 --channels 1");
   std::string screen = session->wait_for("Applay");
   ASSERT_FALSE(screen.empty()) << session->screen();
   EXPECT_EQ(line_with(screen, "Select codec format..."), "");
@@ -144,6 +144,28 @@ TEST_F(ChooseInTerminal, PageAppliesEveryConfirmation) {
   EXPECT_NE(out.find("codec: ubyte (7)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 unsigned 8-bit\n"),
             std::string::npos)
       << out;
+  expect_terminal_restored();
+}
+
+TEST_F(ChooseInTerminal, ConvertTakesTheOutputFormatFromTheBox) {
+  if (fixture::run_command("command -v sox >/dev/null 2>&1") != 0) GTEST_SKIP() << "sox is not installed";
+  std::string input = dir.file("in.aif");
+  std::string output = dir.file("out.nist");
+  ASSERT_EQ(fixture::run_command("sox -n -r 16000 -c 2 -b 16 '" + input + "' synth 0.05 sine 440"), 0);
+  auto session = start("convert '" + input + "' '" + output + "' --choose");
+  std::string screen = session->wait_for("Select codec format...");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  // Only IN's rate and channel count are offered.
+  EXPECT_NE(line_with(screen, "Sampling rate :").find("16000 Hz, stereo"), std::string::npos);
+  session->send("Down");  // Sun: OUT's extension does not decide
+  ASSERT_FALSE(session->wait_for("Sun Stereo 16000 mu-Law").empty()) << session->screen();
+  session->send("Enter");
+  ASSERT_EQ(finished(), 0) << file_text(dir.file("err.txt"));
+  std::vector<std::uint8_t> written = fixture::read_file(output);
+  ASSERT_GE(written.size(), 24u);
+  EXPECT_EQ(std::string(written.begin(), written.begin() + 4), ".snd");
+  EXPECT_EQ(written[15], 1);  // NeXT encoding 1: 8-bit mu-law
+  EXPECT_EQ(written[23], 2);  // two channels
   expect_terminal_restored();
 }
 
