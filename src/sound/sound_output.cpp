@@ -1,5 +1,6 @@
 // Sound-file output: create a file with its header, append frames of internal
-// samples, and finish it by rewriting the header's size fields.
+// samples, and finish it by rewriting the header's size fields. A failed
+// append is taken back, so the file always ends with the last whole append.
 //
 // The order of mus_sound_open_output matters: the header writer creates the
 // file, writes a complete header with sizes of zero and closes it again; only
@@ -34,6 +35,17 @@ int cut_to_counted_data(int descriptor, std::int64_t bytes_of_data) {
   return -1;
 }
 
+// A failed append (a full disk, a short write) may leave part of its frames in
+// the file. Later appends would land behind them and the header would count
+// the wrong bytes, so the file is cut back to where the append began and the
+// position put there again.
+void undo_append(int descriptor, off_t start_bytes) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (status.st_size > start_bytes && ::ftruncate(descriptor, start_bytes) != 0) return;
+  ::lseek(descriptor, start_bytes, SEEK_SET);
+}
+
 }  // namespace
 
 int mus_sound_open_output(const char* path, int srate, int chans, int data_format, int header_type) {
@@ -61,7 +73,11 @@ int mus_sound_open_output(const char* path, int srate, int chans, int data_forma
 }
 
 int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t** channel_buffers) {
-  return mus_file_write_samples(descriptor, first, last, chans, channel_buffers);
+  bool registered = mus_file_entry(descriptor) != nullptr;
+  off_t start_bytes = registered ? ::lseek(descriptor, 0, SEEK_CUR) : -1;
+  int result = mus_file_write_samples(descriptor, first, last, chans, channel_buffers);
+  if (result == -1 && start_bytes >= 0) undo_append(descriptor, start_bytes);
+  return result;
 }
 
 int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data) {

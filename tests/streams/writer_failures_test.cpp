@@ -118,6 +118,35 @@ ssize_t disk_full(int, const void*, std::size_t) {
   return -1;
 }
 
+// Writes half of what it is asked to: a short write.
+ssize_t half_write(int descriptor, const void* bytes, std::size_t count) {
+  return ::write(descriptor, bytes, count / 2);
+}
+
+// A write that comes up short leaves nothing behind: the writes after it
+// follow the last whole one, and the header counts exactly those.
+TEST(WriterFailures, ShortWriteIsTakenBack) {
+  fixture::TempDir dir;
+  std::string path = dir.file("short.aif");
+  auto writer = formatted_writer(writer_kinds[0], mus_bshort);
+  ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+  auto first = fixture::pcm16_bytes({1, 2});
+  auto lost = fixture::pcm16_bytes({7, 7, 7, 7, 7, 7});
+  auto last = fixture::pcm16_bytes({3, 4});
+  ASSERT_EQ(writer->Write(first.data(), 4), ResultOk);
+  mus_write_function_t previous = mus_set_write_function(half_write);
+  ResultCode result = writer->Write(lost.data(), 12);
+  mus_set_write_function(previous);
+  EXPECT_EQ(result, ResultFailed);
+  EXPECT_EQ(mus_last_error_code(), 26);
+  ASSERT_EQ(writer->Write(last.data(), 4), ResultOk);
+  ASSERT_EQ(writer->Close(), ResultOk);
+  auto file = fixture::read_file(path);
+  std::vector<std::uint8_t> data(file.begin() + fixture::aifc_header_bytes, file.end());
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{0, 1, 0, 2, 0, 3, 0, 4}));
+  EXPECT_EQ(fixture::be32_at(file, fixture::aifc_frames_offset), 4u);
+}
+
 // The disk fills up after the header: the write is reported with code 26,
 // answered with ResultFailed and not counted.
 TEST(WriterFailures, DiskFullDuringWriteIsNotCounted) {
