@@ -14,8 +14,11 @@
 #endif
 
 #include "plugin/module.h"
-#include "providers/config_dialog_templates.h"
+#include "providers/config_dialog_ids.h"
 #include "providers/stream_provider.h"
+#ifndef _WIN32
+#include "providers/config_dialog_templates.h"
+#endif
 
 namespace {
 
