@@ -20,8 +20,15 @@ class TmuxSession {
   // Starts `command` (run by sh) in a 120 x 40 terminal.
   explicit TmuxSession(const std::string& command) : socket_(unique_socket()) {
     started_ = run_command(tmux() + " new-session -d -x 120 -y 40 -s main " + quoted(command)) == 0;
+    if (started_) socketPath_ = capture_command(tmux() + " display-message -p -t main '#{socket_path}'");
+    while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
   }
-  ~TmuxSession() { run_command(tmux() + " kill-server >/dev/null 2>&1"); }
+  // Kills the server and removes its socket, so that no test leaves either behind.
+  ~TmuxSession() {
+    run_command(tmux() + " kill-server >/dev/null 2>&1");
+    std::error_code ignored;
+    if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ignored);
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -58,6 +65,7 @@ class TmuxSession {
   std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
 
   std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
 };
 
