@@ -5,6 +5,11 @@
 
 namespace {
 
+// Set by the NeXT reader when the header's size said "unknown" (24 or less)
+// and was replaced by the bytes after the NeXT data location; a BICSF file's
+// data then runs from 1024 instead.
+bool size_from_file_length = false;
+
 constexpr int next_header_bytes = 24;
 constexpr std::uint32_t bicsf_marker = 0x0001A364;
 // The marker's bytes 00 01 A3 64 (at 28) read as a little-endian word.
@@ -74,7 +79,8 @@ int read_next_header(int descriptor) {
   hs.chans = get_be_int(b + 20);
   std::int64_t file_bytes = record_true_file_length(descriptor);
   // Writers that stream set the size to 0 or -1 (unknown): the data runs to the end.
-  if (data_bytes <= next_header_bytes) data_bytes = file_bytes - hs.data_location;
+  size_from_file_length = data_bytes <= next_header_bytes;
+  if (size_from_file_length) data_bytes = file_bytes - hs.data_location;
   hs.samples = clamp_to_int32(data_bytes);  // the data size while the reader works
   find_next_comment(descriptor, buffered_bytes);
 
@@ -87,7 +93,8 @@ int read_bicsf_header(int descriptor) {
   HeaderState& hs = header_state();
   hs.header_type = mus_bicsf;
   hs.data_location = bicsf_data_location;
-  if (hs.samples == 0) hs.samples = clamp_to_int32(std::int64_t{hs.true_file_length} - bicsf_data_location);
+  if (hs.samples == 0 || size_from_file_length)
+    hs.samples = clamp_to_int32(std::int64_t{hs.true_file_length} - bicsf_data_location);
   hs.type_specifier = bicsf_type_specifier;
 
   if (seek_and_read(descriptor, 40, header_buffer_size) >= 4) {

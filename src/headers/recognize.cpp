@@ -164,8 +164,6 @@ int run_ircam(const Probe& probe) {
   return read_ircam_header(probe.descriptor);
 }
 
-int run_midi_sample_dump(const Probe& probe) { return read_midi_sample_dump_in_place(probe); }
-
 // Kinds of FORM container, by form type (bytes 8..11) or, for CSL, bytes 4..7.
 constexpr MagicTest form_kinds[] = {
     {bytes_at(8, "AIFF"), {}, {}, mus_aiff, run_aiff<0>},
@@ -234,7 +232,7 @@ constexpr MagicTest first_read_tests[] = {
     {bytes_at(0, "SRFS"), {}, {}, mus_srfs, run<read_srfs_header>},
     {bytes_at(0, "CSRE"), {}, {}, mus_csre_adf, run<read_csre_adf_header>},
     {bytes_at(0, "file"), bytes_at(4, "=sam"), {}, mus_snack_smp, run<read_snack_smp_header>},
-    {bytes_at(0, "\xF0\x7E"), bytes_at(3, "\x01"), {}, mus_midi_sample_dump, run_midi_sample_dump},
+    {bytes_at(0, "\xF0\x7E"), bytes_at(3, "\x01"), {}, mus_midi_sample_dump, read_midi_sample_dump_in_place},
     {either_order_at(16, 0x00006A1A), {}, {}, mus_esps, run<read_esps_header>},
 };
 

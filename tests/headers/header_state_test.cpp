@@ -31,7 +31,8 @@ TEST(HeaderState, AccessorsOutsideTheArraysGiveMinusOne) {
   EXPECT_EQ(mus_header_aux_comment_start(4), -1);
   EXPECT_EQ(mus_header_aux_comment_end(-1), -1);
   EXPECT_EQ(mus_header_loop_mode(2), -1);
-  EXPECT_EQ(mus_header_loop_start(0), 0);
+  header_state().loop_starts[0] = 7;  // whatever an earlier read in this process left
+  EXPECT_EQ(mus_header_loop_start(0), 7);
 }
 
 }  // namespace

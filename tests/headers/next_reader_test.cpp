@@ -94,9 +94,8 @@ TEST_F(NextReader, BicsfExtension) {
   EXPECT_EQ(mus_header_data_location(), 1024);
   EXPECT_EQ(mus_header_data_format(), mus_bfloat);
   EXPECT_EQ(mus_header_format_in_header(), 4);
-  // The NeXT reader has already replaced the size 0 by the bytes after 28, so
-  // the BICSF rule for a size of 0 never applies: (1224 - 28) / 4.
-  EXPECT_EQ(mus_header_samples(), 299);
+  // A size of 0 means the data runs to the end, from 1024: 200 bytes of floats.
+  EXPECT_EQ(mus_header_samples(), 50);
   EXPECT_EQ(mus_header_comment_start(), 64);
   EXPECT_EQ(mus_header_comment_end(), 74);
   EXPECT_EQ(mus_header_type_specifier(), 0x64A30100);
