@@ -33,18 +33,30 @@ class ChannelArrays {
   mus_sample_t** pointers() const { return pointers_; }
 
   // Interleaves `frames` frames into `out` as 16-bit PCM in the host's byte
-  // order. The host's buffer need not be aligned for 16-bit stores.
+  // order. The host's buffer need not be aligned for 16-bit stores. Mono and
+  // stereo, nearly every file, get loops of fixed stride that the compiler
+  // can vectorise.
   void interleave(unsigned char* out, int frames) const {
-    for (int j = 0; j < frames; ++j) {
-      for (int k = 0; k < chans_; ++k) {
-        std::int16_t sample = pcm16_from_internal(pointers_[k][j]);
-        std::memcpy(out, &sample, sizeof sample);
-        out += sizeof sample;
-      }
-    }
+    if (chans_ == 1) return interleave_fixed<1>(out, frames);
+    if (chans_ == 2) return interleave_fixed<2>(out, frames);
+    for (int j = 0; j < frames; ++j)
+      for (int k = 0; k < chans_; ++k) store(out + (static_cast<std::size_t>(j) * chans_ + k) * 2, pointers_[k][j]);
   }
 
  private:
+  static void store(unsigned char* at, mus_sample_t sample) {
+    std::int16_t pcm = pcm16_from_internal(sample);
+    std::memcpy(at, &pcm, sizeof pcm);
+  }
+
+  template <int Chans>
+  void interleave_fixed(unsigned char* out, int frames) const {
+    const mus_sample_t* channel[Chans];
+    for (int k = 0; k < Chans; ++k) channel[k] = pointers_[k];
+    for (int j = 0; j < frames; ++j)
+      for (int k = 0; k < Chans; ++k) store(out + (static_cast<std::size_t>(j) * Chans + k) * 2, channel[k][j]);
+  }
+
   int chans_;
   mus_sample_t* samples_ = nullptr;
   mus_sample_t** pointers_ = nullptr;

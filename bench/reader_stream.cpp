@@ -1,0 +1,121 @@
+// Reader stream throughput: AiffAifcReader delivering 16-bit PCM in 64 KiB
+// blocks, as a host reads, against libsndfile's sf_readf_short on the very
+// same AIFF file, for 16-bit and 24-bit stereo data.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "streams/aiff_aifc_reader.h"
+
+#ifdef SFPLUG_HAVE_SNDFILE
+#include <sndfile.h>
+#endif
+
+namespace {
+
+constexpr int chans = 2;
+constexpr std::uint32_t file_frames = 441000;  // ten seconds at 44100 Hz
+constexpr std::uint32_t block_bytes = 65536;
+
+void put_be(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// FORM/AIFF with COMM (44100 Hz as an 80-bit number) and SSND holding a sweep.
+std::string make_aiff(int bits) {
+  int bytes_per_sample = bits / 8;
+  std::uint32_t data_bytes = file_frames * chans * static_cast<std::uint32_t>(bytes_per_sample);
+  std::vector<unsigned char> file;
+  file.insert(file.end(), {'F', 'O', 'R', 'M'});
+  put_be(file, 4 + 26 + 16 + data_bytes, 4);
+  file.insert(file.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
+  put_be(file, 18, 4);
+  put_be(file, chans, 2);
+  put_be(file, file_frames, 4);
+  put_be(file, static_cast<std::uint32_t>(bits), 2);
+  file.insert(file.end(), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
+  file.insert(file.end(), {'S', 'S', 'N', 'D'});
+  put_be(file, 8 + data_bytes, 4);
+  put_be(file, 0, 4);
+  put_be(file, 0, 4);
+  for (std::uint32_t k = 0; k < file_frames; ++k) {
+    double value = std::sin(k * (0.01 + k * 1e-7)) * 0.8;
+    auto left = static_cast<std::int32_t>(value * (1 << (bits - 1)));
+    put_be(file, static_cast<std::uint32_t>(left), bytes_per_sample);
+    put_be(file, static_cast<std::uint32_t>(-left / 2), bytes_per_sample);
+  }
+  std::string path = "/tmp/sfplug-bench-" + std::to_string(getpid()) + "-" + std::to_string(bits) + ".aiff";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return {};
+  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+  return std::fclose(out) == 0 && ok ? path : std::string();
+}
+
+const int bit_depths[] = {16, 24};
+std::string paths[2];
+
+const std::string& file_for(int index) {
+  if (paths[index].empty()) paths[index] = make_aiff(bit_depths[index]);
+  return paths[index];
+}
+
+void set_counters(benchmark::State& state, int index) {
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file_frames));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_frames) * chans * 2);
+  state.SetLabel(std::to_string(bit_depths[index]) + "-bit stereo");
+}
+
+void BM_reader_stream_read(benchmark::State& state) {
+  int index = static_cast<int>(state.range(0));
+  AiffAifcReader reader;
+  if (reader.Open(file_for(index).c_str()) != ResultOk) {
+    state.SkipWithError("the reader cannot open the benchmark file");
+    return;
+  }
+  std::vector<unsigned char> block(block_bytes);
+  for (auto _ : state) {
+    reader.SetPosition(0.0);
+    std::uint32_t got = 0;
+    while (reader.Read(block.data(), block_bytes, &got) == ResultOk && got > 0) benchmark::ClobberMemory();
+  }
+  set_counters(state, index);
+}
+BENCHMARK(BM_reader_stream_read)->DenseRange(0, 1);
+
+#ifdef SFPLUG_HAVE_SNDFILE
+void BM_sf_readf_short(benchmark::State& state) {
+  int index = static_cast<int>(state.range(0));
+  SF_INFO info{};
+  SNDFILE* file = sf_open(file_for(index).c_str(), SFM_READ, &info);
+  if (file == nullptr) {
+    state.SkipWithError("libsndfile cannot open the benchmark file");
+    return;
+  }
+  constexpr sf_count_t block_frames = block_bytes / (2 * chans);
+  std::vector<short> frames(static_cast<std::size_t>(block_frames) * chans);
+  for (auto _ : state) {
+    sf_seek(file, 0, SEEK_SET);
+    while (sf_readf_short(file, frames.data(), block_frames) > 0) benchmark::ClobberMemory();
+  }
+  sf_close(file);
+  set_counters(state, index);
+}
+BENCHMARK(BM_sf_readf_short)->DenseRange(0, 1);
+#endif
+
+struct Cleanup {
+  ~Cleanup() {
+    for (const std::string& path : paths) {
+      if (!path.empty()) std::remove(path.c_str());
+    }
+  }
+} cleanup;
+
+}  // namespace
+
+BENCHMARK_MAIN();
