@@ -238,6 +238,13 @@ TEST_F(FreshSoundTableDeathTest, TableGrowsBySixteenAndReusesTheLowestSlot) {
         require(sound_table_entry_at(3) == nullptr && sound_table_entry_at(5) == nullptr, "slots emptied");
         mus_sound_chans(paths[17].c_str());
         require(sound_table_find(paths[17].c_str())->table_index == 3, "next entry takes the lowest empty slot");
+        // A re-read entry keeps its slot only when that slot is the lowest empty one.
+        require(fixture::set_modification_time(paths[1], some_time), "new time");
+        mus_sound_chans(paths[1].c_str());
+        require(sound_table_find(paths[1].c_str())->table_index == 1, "re-read entry keeps slot 1");
+        require(fixture::set_modification_time(paths[6], some_time), "new time");
+        mus_sound_chans(paths[6].c_str());
+        require(sound_table_find(paths[6].c_str())->table_index == 5, "re-read entry moves to slot 5");
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
