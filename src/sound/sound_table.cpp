@@ -52,14 +52,20 @@ int grow_table() {
   return first_added;
 }
 
+// The lowest empty slot, growing the table when none is empty; -1 when the
+// table cannot grow.
+int take_slot() {
+  int slot = lowest_empty_slot();
+  return slot >= 0 ? slot : grow_table();
+}
+
 // A zero-filled entry named `path` in the lowest empty slot. The entry and its
 // name are made before a slot is taken, so a failed allocation leaves no
 // partial entry behind.
 SoundFileEntry* allocate_entry(const char* path) {
   auto* entry = static_cast<SoundFileEntry*>(mus_calloc(1, sizeof(SoundFileEntry)));
   char* name = mus_strdup(path);
-  int slot = (entry != nullptr && name != nullptr) ? lowest_empty_slot() : -1;
-  if (entry != nullptr && name != nullptr && slot < 0) slot = grow_table();
+  int slot = (entry != nullptr && name != nullptr) ? take_slot() : -1;
   if (slot < 0) {
     mus_free(name);
     mus_free(entry);
