@@ -3,7 +3,6 @@
 // through the module.
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -170,11 +169,6 @@ bool pump(SourceFile& source, PcmWriter& writer) {
   }
   progress.finish(frames_done);
   return true;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ignored;
-  return std::filesystem::equivalent(a, b, ignored);
 }
 
 int run_convert(const HostOptions& host, const ConvertOptions& options) {

@@ -85,6 +85,10 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
     std::fprintf(stderr, "sfhost: encode: the provider does not take this PCM format\n");
     return exit_failure;
   }
+  if (options.input != "-" && same_file(options.input, options.output)) {
+    std::fprintf(stderr, "sfhost: encode: IN and OUT are the same file\n");
+    return exit_failure;
+  }
   InputFile input;
   if (!open_input(options.input, input)) return exit_failure;
   PcmWriter writer("encode");

@@ -1,6 +1,7 @@
 #include "pcm_writer.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "providers/stream_provider.h"
 #include "streams/writer_stream.h"
@@ -11,6 +12,11 @@ bool make_writer_record(StreamProvider& provider, const WAVEFORMATEX& pcm, int c
   made.dataFormat = codec;
   record = made;
   return true;
+}
+
+bool same_file(const std::string& first, const std::string& second) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(first, second, ignored);
 }
 
 WAVEFORMATEX host_pcm_format(std::uint16_t chans, std::uint32_t rate, std::uint16_t bits) {

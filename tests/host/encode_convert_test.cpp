@@ -95,6 +95,8 @@ TEST_F(HostWriting, UsageAndFileErrors) {
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + dir.file("missing.raw") + "' -o '" + out + "'"), 1);
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("no/x.aif") + "'"), 1);
   EXPECT_EQ(run("convert '" + dir.file("missing.aif") + "' '" + out + "'"), 1);
+  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + pcmPath + "'"), 1);
+  EXPECT_EQ(fixture::read_file(pcmPath), pcm);
 }
 
 // A peer-written AIFF converted into each other provider's file and back
