@@ -84,7 +84,7 @@ void read_maud_mhdr(FormChunk& chunk) {
   std::int64_t p = chunk.position;
   // The first field counts samples of all channels, not bytes.
   if (auto samples = bytes.s32(p + 8, ByteOrder::big)) {
-    st.samples = *samples;
+    st.samples = *samples < 0 ? 0 : *samples;
     chunk.samples_stated = true;
   }
   auto rate_source = bytes.s32(p + 16, ByteOrder::big);

@@ -342,3 +342,5 @@ std::vector<Case> cases() {
 INSTANTIATE_TEST_SUITE_P(Scanned, OtherFormats, ::testing::ValuesIn(cases()), other_formats::case_name);
 
 }  // namespace
+
+std::vector<other_formats::Case> other_formats::scanned_cases() { return cases(); }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "headers/headers.h"
 #include "headers/other_readers.h"
@@ -60,5 +62,18 @@ inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 inline std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 class OtherFormats : public ::testing::TestWithParam<Case> {};
+
+// The tables of the test files, for the tests that run every fixture again
+// (through sfhost, or cut and bent as a corpus).
+std::vector<Case> riff_cases();
+std::vector<Case> fixed_layout_cases();
+std::vector<Case> scanned_cases();
+
+inline std::vector<Case> all_cases() {
+  std::vector<Case> all = riff_cases();
+  for (auto* table : {fixed_layout_cases, scanned_cases})
+    for (Case& c : table()) all.push_back(std::move(c));
+  return all;
+}
 
 }  // namespace other_formats

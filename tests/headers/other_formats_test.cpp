@@ -325,3 +325,5 @@ namespace {
 INSTANTIATE_TEST_SUITE_P(Types, OtherFormats, ::testing::ValuesIn(cases()), other_formats::case_name);
 
 }  // namespace
+
+std::vector<other_formats::Case> other_formats::fixed_layout_cases() { return cases(); }

@@ -128,3 +128,14 @@ TEST(RiffReader, WaveToFormatFollowsTheByteOrder) {
 }
 
 }  // namespace
+
+std::vector<other_formats::Case> other_formats::riff_cases() {
+  return {{"riff_wave",
+           mus_riff,
+           [] { return wave(Order::little, 1, 2, 16, 4000, 4000); },
+           {44, 2, 44100, mus_lshort, 2000}},
+          {"rifx_wave",
+           mus_riff,
+           [] { return wave(Order::big, 1, 2, 16, 4000, 4000); },
+           {44, 2, 44100, mus_bshort, 2000}}};
+}
