@@ -6,10 +6,14 @@
 namespace {
 // -1: not armed. Otherwise the number of allocations that still succeed.
 int allocations_left = -1;
+int refused_since_armed = 0;
 
 bool allocation_allowed() {
   if (allocations_left < 0) return true;
-  if (allocations_left == 0) return false;
+  if (allocations_left == 0) {
+    ++refused_since_armed;
+    return false;
+  }
   --allocations_left;
   return true;
 }
@@ -35,5 +39,9 @@ char* mus_strdup(const char* text) {
   return copy;
 }
 
-void mus_arm_allocation_failure(int countdown) { allocations_left = countdown < 0 ? 0 : countdown; }
+void mus_arm_allocation_failure(int countdown) {
+  allocations_left = countdown < 0 ? 0 : countdown;
+  refused_since_armed = 0;
+}
 void mus_disarm_allocation_failure() { allocations_left = -1; }
+int mus_allocations_refused() { return refused_since_armed; }

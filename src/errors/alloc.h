@@ -14,3 +14,6 @@ char* mus_strdup(const char* text);                      // null for null or on 
 // (0 = the next one) and every one after it, until mus_disarm_allocation_failure.
 void mus_arm_allocation_failure(int countdown);
 void mus_disarm_allocation_failure();
+// Allocations refused since the injector was last armed: a sweep that ends
+// when an operation succeeds needs to know whether one was refused on the way.
+int mus_allocations_refused();
