@@ -297,7 +297,10 @@ int read_aiff_header(int descriptor, int form_offset) {
     position = next;
   }
 
-  std::int64_t data_bytes = walk.data_bytes;
+  // Without a data location (no SSND chunk, or one cut off before its
+  // offset field) the file holds no samples, whatever COMM claims: reading
+  // from offset 0 would hand out the header's own bytes as sound.
+  std::int64_t data_bytes = hs.data_location > 0 ? walk.data_bytes : 0;
   if (hs.true_file_length < data_bytes) data_bytes = std::int64_t{hs.true_file_length} - hs.data_location;
   set_samples_from_data_bytes(data_bytes);
   return 0;
