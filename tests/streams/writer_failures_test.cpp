@@ -17,6 +17,7 @@
 #include "streams/aiff_aifc_writer.h"
 #include "streams/header_type_writer.h"
 #include "support/bytes.h"
+#include "support/file_size_limit.h"
 #include "support/pcm.h"
 #include "errors/errors.h"
 
@@ -53,28 +54,7 @@ std::unique_ptr<SoundFileWriter> formatted_writer(const WriterKind& kind, std::i
   return writer;
 }
 
-// A file-size limit for the lifetime of the object; SIGXFSZ is ignored, so
-// the write that crosses the limit comes up short instead of killing us.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_;
-};
+using fixture::FileSizeLimit;
 
 TEST(WriterFailures, FileSizeLimitLeavesAHeaderForExactlyTheSamplesHeld) {
   for (const WriterKind& kind : writer_kinds) {
