@@ -184,6 +184,7 @@ std::vector<Case> cases() {
        },
        {42, 1, 10000, -1, 51},
        0,
+       "",
        [] {
          EXPECT_EQ(mus_header_comment_start(), 30);
          EXPECT_EQ(mus_header_comment_end(), 35);
@@ -214,7 +215,8 @@ std::vector<Case> cases() {
        mus_voc,
        [] { return voc_preamble().u8(1).u8(10); },
        {0, 1, 0, mus_ubyte, 0},
-       -1},
+       -1,
+       "VOC header mangled?"},
 
       {"soundfont", mus_soundfont, [] { return soundfont_file(true); }, {56, 1, 22050, mus_lshort, 100}},
       {"soundfont_without_sample_headers",
@@ -226,13 +228,15 @@ std::vector<Case> cases() {
        mus_soundfont,
        [] { return container("RIFF", "sfbk", chunk("LIST", Bytes{}.text("INFO"), le), le).text("LI"); },
        {0, 1, 0, mus_lshort, 0},
-       -1},
+       -1,
+       "SoundFont header chunks confused at 24"},
 
       {"avi",
        mus_avi,
        [] { return avi_file(false); },
        {avi_sound_chunk, 2, 22050, mus_lshort, 0},
        0,
+       "",
        [] { EXPECT_EQ(mus_header_format_in_header(), 1); }},
       {"avi_after_a_video_stream",
        mus_avi,
@@ -244,7 +248,8 @@ std::vector<Case> cases() {
          return container("RIFF", "AVI ", list("hdrl", chunk("avih", Bytes{}.zeros(56), le)), le).text("LIS");
        },
        {0, 1, 0, -1, 0},
-       -1},
+       -1,
+       "AVI header chunks confused at 88"},
 
       {"asf", mus_asf, [] { return asf_file(true); }, {358, 2, 22050, mus_lshort, 500}},
       {"asf_object_of_size_zero", mus_asf, [] { return asf_file(false); }, {356, 1, 0, -1, 1002}},
@@ -254,6 +259,7 @@ std::vector<Case> cases() {
        [] { return comdisco_file(comdisco_double, true); },
        {comdisco_data_location(comdisco_double), 1, 8000, mus_bdouble, 100},
        0,
+       "",
        [] {
          EXPECT_EQ(mus_header_comment_start(), comdisco_comment_start);
          EXPECT_EQ(mus_header_comment_end(), comdisco_comment_start + 9);
@@ -310,7 +316,8 @@ std::vector<Case> cases() {
        mus_esps,
        [] { return esps_cut_before_rate(); },
        {2000, 1, 8000, -1, 0},
-       -1},
+       -1,
+       "ESPS header mangled?"},
 
       {"sbstudioii", mus_sbstudioii, [] { return sbstudio_file(3, true); }, {42, 1, 8000, mus_lshort, 50}},
       {"sbstudioii_bytes",
@@ -327,6 +334,7 @@ std::vector<Case> cases() {
        [] { return sample_dump_file(22050, 0); },
        {37, 1, 22050, mus_ulshort, 100},
        0,
+       "",
        [] {
          EXPECT_EQ(mus_header_loop_mode(0), 1);
          EXPECT_EQ(mus_header_loop_start(0), 10);

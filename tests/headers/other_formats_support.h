@@ -55,8 +55,20 @@ struct Case {
   std::function<fixture::Bytes()> build;
   Facts expected;
   int result = 0;
+  std::string report{};  // part of the error report the read must make; empty: none
   std::function<void()> also{};
 };
+
+// The text of the reports made while a fixture is read.
+inline std::string& captured_reports() {
+  static std::string text;
+  return text;
+}
+
+inline int capture_report(int, const char* text) {
+  captured_reports() += text;
+  return 0;
+}
 
 inline void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 inline std::string case_name(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }

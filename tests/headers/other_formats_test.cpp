@@ -18,6 +18,8 @@ using fixture::Bytes;
 using fixture::chunk;
 using fixture::container;
 using fixture::Order;
+using other_formats::capture_report;
+using other_formats::captured_reports;
 using other_formats::Case;
 using other_formats::Facts;
 using other_formats::OtherFormats;
@@ -88,7 +90,30 @@ std::vector<Case> cases() {
   return {
       {"svx8", mus_svx8, [] { return svx8_file(0, true); }, {70, 2, 22050, mus_byte, 100}},
       {"svx8_compressed", mus_svx8, [] { return svx8_file(1, true); }, {70, 2, 22050, -1, 100}},
-      {"svx8_without_body", mus_svx8, [] { return svx8_file(0, false); }, {0, 2, 22050, mus_byte, 0}, -1},
+      {"svx8_without_body",
+       mus_svx8,
+       [] { return svx8_file(0, false); },
+       {0, 2, 22050, mus_byte, 0},
+       -1,
+       "IFF header chunks confused at 62"},
+      {"svx8_huge_chunk",
+       mus_svx8,
+       [] { return svx8_file(0, false).append(chunk("JUNK", Bytes{}.zeros(8), Order::big, 0x80000000)); },
+       {0, 2, 22050, mus_byte, 0},
+       -1,
+       "IFF header chunks confused at 62"},
+      {"maud_without_mdat",
+       mus_maud,
+       [] { return container("FORM", "MAUD", chunk("MHDR", Bytes{}.be32(80).be16(16).zeros(26))); },
+       {0, 1, 0, mus_bshort, 80},
+       -1,
+       "MAUD header bogus chunk at 52"},
+      {"csl_without_data",
+       mus_csl,
+       [] { return Bytes{}.text("FORM").text("DS16").le32(4).text("NOTE").le32(2).text("hi"); },
+       {0, 1, 0, mus_lshort, 0},
+       -1,
+       "CSL header bogus chunk at 22"},
       {"maud_16_bits", mus_maud, [] { return maud_file(16, 2, 0, 0); }, {60, 1, 8000, mus_bshort, 80}},
       {"maud_mulaw_stereo", mus_maud, [] { return maud_file(8, 1, 3, 1); }, {60, 2, 16000, mus_mulaw, 80}},
       {"maud_zero_rate_divisor", mus_maud, [] { return maud_file(8, 0, 2, 0); }, {60, 1, 0, mus_alaw, 80}},
@@ -139,7 +164,8 @@ std::vector<Case> cases() {
        mus_avr,
        [] { return Bytes{}.text("2BIT").put_be16(14, 8).put_be16(24, 8000).pad_to(100); },
        {128, 1, 8000, mus_ubyte, 0},
-       -1},
+       -1,
+       "AVR header mangled?"},
       {"sound_designer_1",
        mus_sound_designer_1,
        [] {
@@ -311,7 +337,14 @@ TEST_P(OtherFormats, ReaderFindsTheFacts) {
   const Case& c = GetParam();
   fixture::TempDir dir;
   std::string path = dir.write(c.name, c.build());
+  captured_reports().clear();
+  mus_error_handler_t previous = mus_set_error_handler(capture_report);
   int result = other_formats::read_as(path, c.header_type);
+  mus_set_error_handler(previous);
+  if (c.report.empty())
+    EXPECT_EQ(captured_reports(), "");
+  else
+    EXPECT_NE(captured_reports().find(c.report), std::string::npos) << captured_reports();
   EXPECT_EQ(result, c.result);
   other_formats::expect_facts(c.expected, c.name);
   EXPECT_EQ(mus_header_true_file_length(), static_cast<int>(c.build().size()));
