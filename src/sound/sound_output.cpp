@@ -35,6 +35,22 @@ int cut_to_counted_data(int descriptor, std::int64_t bytes_of_data) {
   return -1;
 }
 
+// A file that holds less than its header and the counted data was cut short
+// by someone else while it was being written. Its header is then left with
+// the sizes of zero it was created with: sizes for the counted data would
+// claim samples that are no longer there.
+bool holds_counted_data(int descriptor, std::int64_t bytes_of_data) {
+  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
+  struct stat status {};
+  if (entry == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return true;
+  std::int64_t end_bytes = static_cast<std::int64_t>(entry->data_location) + bytes_of_data;
+  if (status.st_size >= end_bytes) return true;
+  mus_report_error(mus_write_error, "%s holds %lld bytes, fewer than the %lld of its header and data\n  [%s[%d] %s]",
+                   entry->name != nullptr ? entry->name : "(null)", static_cast<long long>(status.st_size),
+                   static_cast<long long>(end_bytes), MUS_LOC("sound"));
+  return false;
+}
+
 // A failed append (a full disk, a short write) may leave part of its frames in
 // the file. Later appends would land behind them and the header would count
 // the wrong bytes, so the file is cut back to where the append began and the
@@ -96,6 +112,8 @@ int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data) {
     // The size fields are 32-bit: a wrapped value would describe other data.
     mus_report_error(mus_write_error, "can't record %lld bytes of data in the header of %s\n  [%s[%d] %s]",
                      static_cast<long long>(bytes_of_data), name != nullptr ? name : "(null)", MUS_LOC("sound"));
+    result = -1;
+  } else if (!holds_counted_data(descriptor, bytes_of_data)) {
     result = -1;
   } else {
     if (cut_to_counted_data(descriptor, bytes_of_data) == -1) result = -1;
