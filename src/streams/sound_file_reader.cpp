@@ -45,12 +45,15 @@ void SoundFileReader::closeDescriptor() { mus_sound_close_input(descriptor); }
 // the path's entry current, so they cost no further header read. Refused:
 // another header type; no channels or more than the 16-bit block alignment
 // can carry; samples the sample reader cannot convert (an AIFC "ima4" file's
-// -1, 12-bit data), which would otherwise come out as silence.
+// -1, 12-bit data), which would otherwise come out as silence; a data
+// location before the start of the file (a Sun header's offset word with its
+// top bit set), from which the header's own bytes would come out as sound.
 bool SoundFileReader::takeFileFacts(const char* path) {
   if (!acceptsHeaderType(mus_sound_header_type(path))) return false;
   int chans = mus_sound_chans(path);
   int format = mus_sound_data_format(path);
   if (chans < 1 || chans > max_channels || !mus_data_format_is_convertible(format)) return false;
+  if (mus_sound_data_location(path) < 0) return false;
   sampleCount = mus_sound_samples(path);
   waveFormat = pcm16_format(chans, mus_sound_srate(path));
   durationMs = milliseconds(mus_sound_duration(path));

@@ -44,6 +44,16 @@ const Regression regressions[] = {
     // The truncation sweep's find: the same, for an SSND chunk whose offset
     // field lies past the end of the file.
     {"AIFC cut inside the SSND chunk header", aifc_cut_inside_ssnd, 0, 0, 0},
+    // Found by fuzz_read_under_memory_failure: a Sun header whose data
+    // location word has its top bit set (0xA3640000, negative as the signed
+    // offset it is read as), a data size of 0x60000000 bytes, encoding 30
+    // (little-endian 32-bit), 8000 Hz, one channel, then 44 bytes of 0xFF.
+    // The Sun reader delivered the file from offset 0, header and all.
+    {"Sun header with a negative data location",
+     [] {
+       return Bytes{}.text(".snd").be32(0xA3640000u).be32(0x60000000u).be32(30).be32(8000).be32(1).fill(44, 0xFF);
+     },
+     1, 0x60000000 / 4, 0},
 };
 
 class Regressions : public robustness::InitialisedLibrary {};
