@@ -4,15 +4,13 @@
 // cache in blocks of the same number of frames per call.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "io/io.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
@@ -42,16 +40,21 @@ const BenchFormat formats[] = {
 const BenchFormat formats[] = {{"bshort", mus_bshort, 0}, {"b24int", mus_b24int, 0}, {"bfloat", mus_bfloat, 0}};
 #endif
 
+// The descriptor reads or writes headerless data of the format from byte 0.
+void register_headerless(int fd, const std::string& path, const BenchFormat& format) {
+  mus_file_register(fd, path.c_str(), format.dataFormat, mus_data_format_bytes_per_sample(format.dataFormat),
+                    0, chans, 10);
+}
+
 // A file of a sine sweep in the format, made once per format by our writer.
 std::string make_file(const BenchFormat& format) {
-  std::string path = "/tmp/sfplug-bench-" + std::to_string(getpid()) + "-" + format.name + ".raw";
+  std::string path = bench::temp_path(format.name, ".raw");
   int fd = mus_file_create(path.c_str());
   if (fd < 0) return {};
-  mus_file_register(fd, path.c_str(), format.dataFormat, mus_data_format_bytes_per_sample(format.dataFormat), 0,
-                    chans, 10);
+  register_headerless(fd, path, format);
   std::vector<std::vector<mus_sample_t>> channels(chans, std::vector<mus_sample_t>(file_frames));
   for (int k = 0; k < file_frames; ++k) {
-    double value = std::sin(k * (0.01 + k * 1e-7)) * 0.8 * mus_internal_full_scale;
+    double value = bench::sweep(k, 1e-7) * mus_internal_full_scale;
     channels[0][k] = static_cast<mus_sample_t>(value);
     channels[1][k] = static_cast<mus_sample_t>(-value / 2);
   }
@@ -61,19 +64,14 @@ std::string make_file(const BenchFormat& format) {
   return result == 0 ? path : std::string();
 }
 
-std::string paths[3];
+bench::MadeFiles files([](int index) { return make_file(formats[index]); });
 
-const std::string& file_for(int index) {
-  if (paths[index].empty()) paths[index] = make_file(formats[index]);
-  return paths[index];
-}
+const std::string& file_for(int index) { return files.path(index); }
 
 void set_counters(benchmark::State& state, int index) {
-  std::int64_t bytes =
-      static_cast<std::int64_t>(file_frames) * chans * mus_data_format_bytes_per_sample(formats[index].dataFormat);
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file_frames));
-  state.SetLabel(formats[index].name);
+  bench::set_throughput(state, file_frames,
+                        chans * mus_data_format_bytes_per_sample(formats[index].dataFormat),
+                        formats[index].name);
 }
 
 void BM_mus_file_read_samples(benchmark::State& state) {
@@ -84,9 +82,7 @@ void BM_mus_file_read_samples(benchmark::State& state) {
     state.SkipWithError("cannot open the benchmark file");
     return;
   }
-  const BenchFormat& format = formats[index];
-  mus_file_register(fd, path.c_str(), format.dataFormat, mus_data_format_bytes_per_sample(format.dataFormat), 0,
-                    chans, 10);
+  register_headerless(fd, path, formats[index]);
   std::vector<std::vector<mus_sample_t>> channels(chans, std::vector<mus_sample_t>(block_frames));
   mus_sample_t* pointers[chans] = {channels[0].data(), channels[1].data()};
   for (auto _ : state) {
@@ -126,15 +122,6 @@ void BM_sf_readf_int(benchmark::State& state) {
 }
 BENCHMARK(BM_sf_readf_int)->DenseRange(0, 2);
 #endif
-
-// Removes the files made for the run.
-struct Cleanup {
-  ~Cleanup() {
-    for (const std::string& path : paths) {
-      if (!path.empty()) std::remove(path.c_str());
-    }
-  }
-} cleanup;
 
 }  // namespace
 

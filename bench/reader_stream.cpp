@@ -2,14 +2,13 @@
 // blocks, as a host reads, against libsndfile's sf_readf_short on the very
 // same AIFF file, for 16-bit and 24-bit stereo data.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "streams/aiff_aifc_reader.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
@@ -44,12 +43,12 @@ std::string make_aiff(int bits) {
   put_be(file, 0, 4);
   put_be(file, 0, 4);
   for (std::uint32_t k = 0; k < file_frames; ++k) {
-    double value = std::sin(k * (0.01 + k * 1e-7)) * 0.8;
+    double value = bench::sweep(k, 1e-7);
     auto left = static_cast<std::int32_t>(value * (1 << (bits - 1)));
     put_be(file, static_cast<std::uint32_t>(left), bytes_per_sample);
     put_be(file, static_cast<std::uint32_t>(-left / 2), bytes_per_sample);
   }
-  std::string path = "/tmp/sfplug-bench-" + std::to_string(getpid()) + "-" + std::to_string(bits) + ".aiff";
+  std::string path = bench::temp_path(std::to_string(bits), ".aiff");
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return {};
   bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
@@ -57,17 +56,13 @@ std::string make_aiff(int bits) {
 }
 
 const int bit_depths[] = {16, 24};
-std::string paths[2];
+bench::MadeFiles files([](int index) { return make_aiff(bit_depths[index]); });
 
-const std::string& file_for(int index) {
-  if (paths[index].empty()) paths[index] = make_aiff(bit_depths[index]);
-  return paths[index];
-}
+const std::string& file_for(int index) { return files.path(index); }
 
+// The bytes counted are those the host receives: 16-bit PCM.
 void set_counters(benchmark::State& state, int index) {
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file_frames));
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file_frames) * chans * 2);
-  state.SetLabel(std::to_string(bit_depths[index]) + "-bit stereo");
+  bench::set_throughput(state, file_frames, chans * 2, std::to_string(bit_depths[index]) + "-bit stereo");
 }
 
 void BM_reader_stream_read(benchmark::State& state) {
@@ -107,14 +102,6 @@ void BM_sf_readf_short(benchmark::State& state) {
 }
 BENCHMARK(BM_sf_readf_short)->DenseRange(0, 1);
 #endif
-
-struct Cleanup {
-  ~Cleanup() {
-    for (const std::string& path : paths) {
-      if (!path.empty()) std::remove(path.c_str());
-    }
-  }
-} cleanup;
 
 }  // namespace
 

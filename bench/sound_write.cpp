@@ -3,14 +3,13 @@
 // writing the same AIFC/AIFF content with sf_writef_int. Ten seconds of
 // stereo at 44100 Hz in 16-bit, mu-law and float.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "sound/sound.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
@@ -44,7 +43,7 @@ const BenchFormat formats[] = {{"bshort", mus_bshort, 0}, {"mulaw", mus_mulaw, 0
 struct Block {
   Block() : left(block_frames), right(block_frames) {
     for (int k = 0; k < block_frames; ++k) {
-      double value = std::sin(k * (0.01 + k * 1e-6)) * 0.8 * mus_internal_full_scale;
+      double value = bench::sweep(k, 1e-6) * mus_internal_full_scale;
       left[k] = static_cast<mus_sample_t>(value);
       right[k] = static_cast<mus_sample_t>(-value / 2);
       interleaved.push_back(left[k] * 256);  // libsndfile's int is full scale 2^31
@@ -60,16 +59,12 @@ const Block& block() {
   return made;
 }
 
-std::string bench_path(const char* side) {
-  return "/tmp/sfplug-bench-write-" + std::to_string(getpid()) + "-" + side + ".aif";
-}
+std::string bench_path(const char* side) { return bench::temp_path(std::string("write-") + side, ".aif"); }
 
 void set_counters(benchmark::State& state, int index) {
-  std::int64_t bytes =
-      static_cast<std::int64_t>(file_frames) * chans * mus_data_format_bytes_per_sample(formats[index].dataFormat);
-  state.SetBytesProcessed(state.iterations() * bytes);
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(file_frames));
-  state.SetLabel(formats[index].name);
+  bench::set_throughput(state, file_frames,
+                        chans * mus_data_format_bytes_per_sample(formats[index].dataFormat),
+                        formats[index].name);
 }
 
 void BM_mus_sound_write(benchmark::State& state) {
