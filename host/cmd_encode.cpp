@@ -10,6 +10,7 @@
 #include "module_loader.h"
 #include "names.h"
 #include "pcm_writer.h"
+#include "platform/waveformat.h"
 #include "providers/stream_provider.h"
 
 namespace {
@@ -78,8 +79,9 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
   StreamProvider* provider = module.provider(*index);
   if (provider == nullptr) return usage_error("unknown provider", options.provider);
 
-  WAVEFORMATEX pcm = host_pcm_format(static_cast<std::uint16_t>(options.channels), options.rate,
-                                     static_cast<std::uint16_t>(options.bits));
+  // sfhost's PCM is little-endian: signed 16-bit, or unsigned 8-bit.
+  WAVEFORMATEX pcm = plain_pcm_format(static_cast<std::uint16_t>(options.channels), options.rate,
+                                      static_cast<std::uint16_t>(options.bits));
   FormatRecord record{};
   if (!make_writer_record(*provider, pcm, *codec, record)) {
     std::fprintf(stderr, "sfhost: encode: the provider does not take this PCM format\n");

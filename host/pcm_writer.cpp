@@ -19,18 +19,6 @@ bool same_file(const std::string& first, const std::string& second) {
   return std::filesystem::equivalent(first, second, ignored);
 }
 
-WAVEFORMATEX host_pcm_format(std::uint16_t chans, std::uint32_t rate, std::uint16_t bits) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = chans;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<std::uint16_t>(chans * (bits == 16 ? 2 : 1));
-  format.nAvgBytesPerSec = format.nBlockAlign * rate;
-  format.cbSize = 0;
-  return format;
-}
-
 PcmWriter::~PcmWriter() { destroy(); }
 
 void PcmWriter::destroy() {

@@ -55,7 +55,3 @@ class PcmWriter {
 // True when both paths name one existing file. Creating the output truncates
 // it, so it must never be the file being read.
 bool same_file(const std::string& first, const std::string& second);
-
-// Interleaved PCM as sfhost reads and writes it: signed 16-bit little-endian,
-// or unsigned 8-bit. nBlockAlign and nAvgBytesPerSec follow; cbSize is 0.
-WAVEFORMATEX host_pcm_format(std::uint16_t chans, std::uint32_t rate, std::uint16_t bits);

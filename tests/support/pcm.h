@@ -14,15 +14,7 @@ namespace fixture {
 
 // Plain PCM (tag 1, cbSize 0) with the block alignment a host would give.
 inline WAVEFORMATEX pcm_format(std::uint16_t chans, std::uint32_t rate, std::uint16_t bits = 16) {
-  WAVEFORMATEX format{};
-  format.wFormatTag = WAVE_FORMAT_PCM;
-  format.nChannels = chans;
-  format.nSamplesPerSec = rate;
-  format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<std::uint16_t>(chans * (bits == 16 ? 2 : 1));
-  format.nAvgBytesPerSec = format.nBlockAlign * rate;
-  format.cbSize = 0;
-  return format;
+  return plain_pcm_format(chans, rate, bits);
 }
 
 // A record as the unfiltered enumeration makes it (cbSize 18, width fields 0).
