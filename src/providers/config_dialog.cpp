@@ -109,6 +109,23 @@ void add_rate(const DialogState& state, std::int32_t rate, bool stereo, std::int
   add_entry(state.rateList, text, key);
 }
 
+// What the provider says of one of its records; `described` is false when
+// it refused (the other fields then hold whatever it left there).
+struct RecordDescription {
+  bool described = false;
+  char text[describeTextBytes] = {};
+  std::uint32_t rate = 0;
+  std::uint32_t secondRate = 0;
+  std::int32_t channelIndex = 0;
+};
+
+RecordDescription describe(StreamProvider& provider, const FormatRecord& record) {
+  RecordDescription d;
+  d.described = provider.DescribeFormat(&record, d.text, sizeof d.text, &d.rate, &d.secondRate,
+                                        &d.channelIndex) == ResultOk;
+  return d;
+}
+
 bool wants_mono(const DialogState& state) {
   return state.wantedChannels == 1 || state.wantedChannels == eitherChannels;
 }
@@ -119,18 +136,13 @@ bool wants_stereo(const DialogState& state) {
 // One rate entry per distinct (rate, channel index) of the enumeration.
 std::int32_t rate_callback(CallbackUser user, const FormatBlock* block) {
   DialogState& state = *reinterpret_cast<DialogState*>(user);
-  char text[describeTextBytes];
-  std::uint32_t rate = 0;
-  std::uint32_t secondRate = 0;
-  std::int32_t channelIndex = 0;
-  if (state.currentProvider->DescribeFormat(&block->record, text, sizeof text, &rate, &secondRate,
-                                            &channelIndex) != ResultOk) {
-    return 0;
-  }
-  std::int32_t key = make_rate_key(channelIndex, rate);
+  RecordDescription d = describe(*state.currentProvider, block->record);
+  if (!d.described) return 0;
+  std::int32_t key = make_rate_key(d.channelIndex, d.rate);
   if (rate_listed(state, key)) return 0;
-  bool stereo = channelIndex != 0;
-  if (stereo ? wants_stereo(state) : wants_mono(state)) add_rate(state, static_cast<std::int32_t>(rate), stereo, key);
+  bool stereo = d.channelIndex != 0;
+  if (stereo ? wants_stereo(state) : wants_mono(state))
+    add_rate(state, static_cast<std::int32_t>(d.rate), stereo, key);
   return 0;
 }
 
@@ -138,22 +150,16 @@ std::int32_t rate_callback(CallbackUser user, const FormatBlock* block) {
 // the selected rate and channel count.
 std::int32_t codec_callback(CallbackUser user, const FormatBlock* block) {
   DialogState& state = *reinterpret_cast<DialogState*>(user);
-  char text[describeTextBytes];
-  std::uint32_t rate = 0;
-  std::uint32_t secondRate = 0;
-  std::int32_t channelIndex = 0;
-  if (state.currentProvider->DescribeFormat(&block->record, text, sizeof text, &rate, &secondRate,
-                                            &channelIndex) != ResultOk) {
-    return 0;
-  }
-  if (rate != (static_cast<std::uint32_t>(state.rateKey) & rateKeyRateMask) ||
-      channelIndex != state.rateKey / static_cast<std::int32_t>(rateKeyChannelUnit)) {
+  RecordDescription d = describe(*state.currentProvider, block->record);
+  if (!d.described) return 0;
+  if (d.rate != (static_cast<std::uint32_t>(state.rateKey) & rateKeyRateMask) ||
+      d.channelIndex != state.rateKey / static_cast<std::int32_t>(rateKeyChannelUnit)) {
     return 0;
   }
   auto* copy = new (std::nothrow) FormatRecordBody;
   if (copy == nullptr) return 0;
   std::memcpy(copy, &block->record.waveFormat, sizeof(FormatRecordBody));
-  if (!add_entry(state.codecList, text, reinterpret_cast<LPARAM>(copy))) delete copy;
+  if (!add_entry(state.codecList, d.text, reinterpret_cast<LPARAM>(copy))) delete copy;
   return 0;
 }
 
@@ -198,20 +204,8 @@ void provider_changed(DialogState& state) {
 // otherwise 16-bit PCM at the chosen rate and channel count.
 WAVEFORMATEX callback_pcm(DialogState& state) {
   if (state.sourceFormat.wFormatTag == WAVE_FORMAT_PCM) return state.sourceFormat;
-  char text[describeTextBytes];
-  std::uint32_t rate = 0;
-  std::uint32_t secondRate = 0;
-  std::int32_t channelIndex = 0;
-  state.currentProvider->DescribeFormat(&state.result.record, text, sizeof text, &rate, &secondRate, &channelIndex);
-  WAVEFORMATEX pcm{};
-  pcm.wFormatTag = WAVE_FORMAT_PCM;
-  pcm.nChannels = channelIndex != 0 ? 2 : 1;
-  pcm.nSamplesPerSec = rate;
-  pcm.wBitsPerSample = 16;
-  pcm.nBlockAlign = static_cast<std::uint16_t>(pcm.nChannels * 2);
-  pcm.nAvgBytesPerSec = pcm.nBlockAlign * rate;
-  pcm.cbSize = 0;
-  return pcm;
+  RecordDescription d = describe(*state.currentProvider, state.result.record);
+  return plain_pcm_format(d.channelIndex != 0 ? 2 : 1, d.rate, 16);
 }
 
 void confirm(DialogState& state) {
