@@ -10,37 +10,11 @@
 
 #include "providers/stream_provider.h"
 #include "support/bytes.h"
+#include "support/loaded_module.h"
 
 namespace {
 
-using CountFunction = std::uint32_t (*)();
-using ProviderFunction = StreamProvider* (*)(std::uint32_t);
-
-class LoadedModule {
- public:
-  // Kept mapped after dlclose, as sfhost does: the library's tables live as
-  // long as the process.
-  LoadedModule() : handle_(dlopen(SFPLUG_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-    if (handle_ == nullptr) return;
-    count_ = reinterpret_cast<CountFunction>(dlsym(handle_, "GetProviderCount"));
-    provider_ = reinterpret_cast<ProviderFunction>(dlsym(handle_, "GetProvider"));
-  }
-  ~LoadedModule() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-
-  void* handle() const { return handle_; }
-  bool ready() const { return count_ != nullptr && provider_ != nullptr; }
-  std::uint32_t count() const { return count_(); }
-  StreamProvider* provider(std::uint32_t index) const { return provider_(index); }
-
- private:
-  void* handle_;
-  CountFunction count_ = nullptr;
-  ProviderFunction provider_ = nullptr;
-};
+using fixture::LoadedModule;
 
 std::int32_t count_calls(CallbackUser user, const FormatBlock*) {
   ++*reinterpret_cast<int*>(user);
@@ -70,7 +44,7 @@ TEST(ModuleExports, InternalNamesAreNotFound) {
 
 TEST(ModuleExports, RegistryWalkedThroughTheExports) {
   LoadedModule module;
-  ASSERT_TRUE(module.ready()) << dlerror();
+  ASSERT_TRUE(module.loaded()) << dlerror();
   ASSERT_EQ(module.count(), 4u);
   struct Expected {
     std::uint32_t id;

@@ -3,7 +3,6 @@
 // same file. Where the module's own rules read a peer's file differently (all
 // 32-bit integers taken unscaled, NIST sample counts of all channels, 1-byte
 // NIST samples as mu-law), the test states that difference and checks it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "providers/stream_provider.h"
 #include "streams/reader_stream.h"
 #include "support/bytes.h"
+#include "support/loaded_module.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
 #include <sndfile.h>
@@ -26,26 +26,7 @@ namespace {
 
 constexpr std::uint32_t aiff_provider = 0, sun_provider = 1, ircam_provider = 2, nist_provider = 3;
 
-// The module loaded with dlopen; only its two exports are used.
-class LoadedModule {
- public:
-  LoadedModule() {
-    handle_ = dlopen(SFPLUG_MODULE_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (handle_ == nullptr) return;
-    count_ = reinterpret_cast<std::uint32_t (*)()>(dlsym(handle_, "GetProviderCount"));
-    provider_ = reinterpret_cast<StreamProvider* (*)(std::uint32_t)>(dlsym(handle_, "GetProvider"));
-  }
-  ~LoadedModule() {
-    if (handle_ != nullptr) dlclose(handle_);
-  }
-  bool ok() const { return count_ != nullptr && provider_ != nullptr && count_() == 4; }
-  StreamProvider* provider(std::uint32_t index) const { return provider_(index); }
-
- private:
-  void* handle_ = nullptr;
-  std::uint32_t (*count_)() = nullptr;
-  StreamProvider* (*provider_)(std::uint32_t) = nullptr;
-};
+using fixture::LoadedModule;
 
 struct Decoded {
   std::uint32_t providerIndex = 99;  // the first provider that read the file (99: none)
@@ -247,7 +228,8 @@ class ReadPeerFiles : public ::testing::TestWithParam<PeerFile> {
 TEST_P(ReadPeerFiles, EverySampleMatchesThePeersDecoding) {
   const PeerFile& file = GetParam();
   LoadedModule module;
-  ASSERT_TRUE(module.ok());
+  ASSERT_TRUE(module.loaded());
+  ASSERT_EQ(module.count(), 4u);
   std::string path = dir.file(file.name);
   if (file.sndfileFormat != 0) {
     ASSERT_TRUE(write_with_sndfile(path, file, frames)) << sf_strerror(nullptr);

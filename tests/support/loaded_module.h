@@ -26,6 +26,8 @@ class LoadedModule {
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
+  // The dlopen handle, null when the module could not be loaded.
+  void* handle() const { return handle_; }
   bool loaded() const { return count_ != nullptr && provider_ != nullptr; }
   std::uint32_t count() const { return loaded() ? count_() : 0; }
   StreamProvider* provider(std::uint32_t index) const { return loaded() ? provider_(index) : nullptr; }
