@@ -13,20 +13,43 @@ using header_test::HeaderReadTest;
 
 class WriteReadRoundTrip : public HeaderReadTest {};
 
+// What the NIST reader makes of each data format the writer was given,
+// written out rather than derived from the reader's rule.
+struct NistReading {
+  int written;
+  int read;
+};
+constexpr NistReading nist_readings[] = {
+    // 1 byte: always mu-law.
+    {mus_mulaw, mus_mulaw},
+    {mus_byte, mus_mulaw},
+    {mus_alaw, mus_mulaw},
+    {mus_ubyte, mus_mulaw},
+    {mus_l12int, mus_mulaw},
+    // 2 to 4 bytes: "10" only for the big-endian integers.
+    {mus_bshort, mus_bshort},
+    {mus_lshort, mus_lshort},
+    {mus_ubshort, mus_lshort},
+    {mus_ulshort, mus_lshort},
+    {mus_b24int, mus_b24int},
+    {mus_l24int, mus_l24int},
+    {mus_bint, mus_bint},
+    {mus_lint, mus_lint},
+    {mus_bintn, mus_lint},
+    {mus_lintn, mus_lint},
+    {mus_bfloat, mus_lint},
+    {mus_lfloat, mus_lint},
+    // 8 bytes: no such width, read as bytes.
+    {mus_bdouble, mus_byte},
+    {mus_ldouble, mus_byte},
+};
+
 int nist_reading_of(int data_format) {
-  bool big = data_format == mus_bshort || data_format == mus_b24int || data_format == mus_bint;
-  switch (mus_data_format_bytes_per_sample(data_format)) {
-    case 1:
-      return mus_mulaw;
-    case 2:
-      return big ? mus_bshort : mus_lshort;
-    case 3:
-      return big ? mus_b24int : mus_l24int;
-    case 4:
-      return big ? mus_bint : mus_lint;
-    default:
-      return mus_byte;
+  for (const NistReading& reading : nist_readings) {
+    if (reading.written == data_format) return reading.read;
   }
+  ADD_FAILURE() << "no NIST reading listed for data format " << data_format;
+  return mus_unknown;
 }
 
 TEST_F(WriteReadRoundTrip, EveryAcceptedFormatReadsBack) {
