@@ -8,6 +8,7 @@
 #include "providers/aiff_aifc_provider.h"
 #include "providers/header_type_provider.h"
 #include "providers/records.h"
+#include "support/pcm.h"
 
 namespace provider_test {
 
@@ -26,16 +27,10 @@ inline WAVEFORMATEX pcm(std::uint16_t channels, std::uint32_t rate, std::uint16_
   return WAVEFORMATEX{tag, channels, rate, rate * blockAlign, blockAlign, bits, cbSize};
 }
 
+// A record as the enumeration makes it (cbSize 18, width fields 0).
 inline FormatRecord record(std::uint32_t providerId, std::uint16_t channels, std::uint32_t rate,
                            std::int32_t dataFormat) {
-  FormatRecord r{};
-  r.providerId = providerId;
-  r.waveFormat.wFormatTag = WAVE_FORMAT_PCM;
-  r.waveFormat.nChannels = channels;
-  r.waveFormat.nSamplesPerSec = rate;
-  r.waveFormat.cbSize = sizeof(WAVEFORMATEX);
-  r.dataFormat = dataFormat;
-  return r;
+  return fixture::format_record(providerId, channels, rate, dataFormat);
 }
 
 // Every block received, kept whole so that the zeroed tail can be checked.
