@@ -99,6 +99,18 @@ class StandInProvider final : public ProviderBase {
 
 using Streams = StandInProvider::Streams;
 
+// A stand-in provider, a PCM format with one of the provider's own records
+// for it, and the places a Create call hands its stream out in.
+struct Scene {
+  Scene(Streams streams, std::uint16_t chans, std::uint32_t rate, std::int32_t dataFormat)
+      : provider(streams), format(pcm(chans, rate)), own(record(StandInId, chans, rate, dataFormat)) {}
+  StandInProvider provider;
+  const WAVEFORMATEX format;
+  const FormatRecord own;
+  WriterStream* writer = nullptr;
+  ReaderStream* reader = nullptr;
+};
+
 TEST(ProviderBase, DestroyClosesThenDestroysTheStream) {
   StandInProvider provider(Streams::accepting);
   EXPECT_EQ(provider.DestroyReader(new StandInReader(provider.trace, true)), ResultOk);
@@ -108,57 +120,43 @@ TEST(ProviderBase, DestroyClosesThenDestroysTheStream) {
 }
 
 TEST(ProviderBase, CheckWriterFormatClosesAndDestroysItsWriter) {
-  StandInProvider provider(Streams::accepting);
-  const WAVEFORMATEX format = pcm(2, 44100);
-  const FormatRecord own = record(StandInId, 2, 44100, 1);
-  EXPECT_EQ(provider.CheckWriterFormat(&format, &own), ResultOk);
-  EXPECT_EQ(provider.trace.closes, 1);
-  EXPECT_EQ(provider.trace.destroyed, 1);
+  Scene s(Streams::accepting, 2, 44100, 1);
+  EXPECT_EQ(s.provider.CheckWriterFormat(&s.format, &s.own), ResultOk);
+  EXPECT_EQ(s.provider.trace.closes, 1);
+  EXPECT_EQ(s.provider.trace.destroyed, 1);
 }
 
 TEST(ProviderBase, RefusedFormatDestroysTheStreamAndHandsNothingOut) {
-  StandInProvider provider(Streams::refusing);
-  const WAVEFORMATEX format = pcm(2, 44100);
-  const FormatRecord own = record(StandInId, 2, 44100, 1);
-  WriterStream* writer = nullptr;
-  ReaderStream* reader = nullptr;
-  EXPECT_EQ(provider.CheckWriterFormat(&format, &own), ResultFailed);
-  EXPECT_EQ(provider.CreateWriter(&format, &own, &writer), ResultFailed);
-  EXPECT_EQ(provider.CreateReader(&own, &reader), ResultFailed);
-  EXPECT_EQ(provider.CreateReaderForFormat(&own, &format, &reader), ResultFailed);
-  EXPECT_EQ(writer, nullptr);
-  EXPECT_EQ(reader, nullptr);
-  EXPECT_EQ(provider.trace.destroyed, 4);
+  Scene s(Streams::refusing, 2, 44100, 1);
+  EXPECT_EQ(s.provider.CheckWriterFormat(&s.format, &s.own), ResultFailed);
+  EXPECT_EQ(s.provider.CreateWriter(&s.format, &s.own, &s.writer), ResultFailed);
+  EXPECT_EQ(s.provider.CreateReader(&s.own, &s.reader), ResultFailed);
+  EXPECT_EQ(s.provider.CreateReaderForFormat(&s.own, &s.format, &s.reader), ResultFailed);
+  EXPECT_EQ(s.writer, nullptr);
+  EXPECT_EQ(s.reader, nullptr);
+  EXPECT_EQ(s.provider.trace.destroyed, 4);
 }
 
 TEST(ProviderBase, StreamsThatCannotBeMadeGiveResultFailed) {
-  StandInProvider provider(Streams::none);
-  const WAVEFORMATEX format = pcm(1, 8000);
-  const FormatRecord own = record(StandInId, 1, 8000, 2);
-  WriterStream* writer = nullptr;
-  ReaderStream* reader = nullptr;
+  Scene s(Streams::none, 1, 8000, 2);
   FormatRecord r;
   FileInfoRecord info;
-  EXPECT_EQ(provider.CheckWriterFormat(&format, &own), ResultFailed);
-  EXPECT_EQ(provider.CreateWriter(&format, &own, &writer), ResultFailed);
-  EXPECT_EQ(provider.CreateReader(&own, &reader), ResultFailed);
-  EXPECT_EQ(provider.GetFileInfo("any.aif", &r, &info), ResultFailed);
-  EXPECT_EQ(writer, nullptr);
-  EXPECT_EQ(reader, nullptr);
+  EXPECT_EQ(s.provider.CheckWriterFormat(&s.format, &s.own), ResultFailed);
+  EXPECT_EQ(s.provider.CreateWriter(&s.format, &s.own, &s.writer), ResultFailed);
+  EXPECT_EQ(s.provider.CreateReader(&s.own, &s.reader), ResultFailed);
+  EXPECT_EQ(s.provider.GetFileInfo("any.aif", &r, &info), ResultFailed);
+  EXPECT_EQ(s.writer, nullptr);
+  EXPECT_EQ(s.reader, nullptr);
 }
 
 TEST(ProviderBase, CreatedStreamsBelongToTheCaller) {
-  StandInProvider provider(Streams::accepting);
-  const WAVEFORMATEX format = pcm(2, 44100);
-  const FormatRecord own = record(StandInId, 2, 44100, 1);
-  WriterStream* writer = nullptr;
-  ReaderStream* reader = nullptr;
-  ASSERT_EQ(provider.CreateWriter(&format, &own, &writer), ResultOk);
-  ASSERT_EQ(provider.CreateReaderForFormat(&own, &format, &reader), ResultOk);
-  EXPECT_EQ(provider.trace.destroyed, 0);
-  EXPECT_EQ(provider.DestroyWriter(writer), ResultOk);
-  EXPECT_EQ(provider.DestroyReader(reader), ResultOk);
-  EXPECT_EQ(provider.trace.destroyed, 2);
+  Scene s(Streams::accepting, 2, 44100, 1);
+  ASSERT_EQ(s.provider.CreateWriter(&s.format, &s.own, &s.writer), ResultOk);
+  ASSERT_EQ(s.provider.CreateReaderForFormat(&s.own, &s.format, &s.reader), ResultOk);
+  EXPECT_EQ(s.provider.trace.destroyed, 0);
+  EXPECT_EQ(s.provider.DestroyWriter(s.writer), ResultOk);
+  EXPECT_EQ(s.provider.DestroyReader(s.reader), ResultOk);
+  EXPECT_EQ(s.provider.trace.destroyed, 2);
 }
 
 }  // namespace
