@@ -17,6 +17,20 @@ using fixture::Bytes;
 
 bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+// The last report has `code` and a text that begins with `prefix`.
+::testing::AssertionResult last_report_is(const fixture::ReportCapture& reports, int code,
+                                          const std::string& prefix) {
+  if (reports.last_code() != code) {
+    return ::testing::AssertionFailure()
+           << "code " << reports.last_code() << ", not " << code << ": " << reports.last_text();
+  }
+  if (!starts_with(reports.last_text(), prefix)) {
+    return ::testing::AssertionFailure()
+           << "text does not begin with \"" << prefix << "\": " << reports.last_text();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 TEST(WriterRefusals, DataFormatsWithoutEncodingAreRefusedWithCode19) {
   struct Case {
     int headerType;
@@ -46,8 +60,7 @@ TEST(WriterRefusals, DataFormatsWithoutEncodingAreRefusedWithCode19) {
     EXPECT_EQ(write_header_to_path(path.c_str(), c.headerType, 44100, 2, 0, 0, c.dataFormat), -1);
     EXPECT_EQ(fixture::read_file(path), c.fileBytes);
     ASSERT_EQ(reports.all().size(), 1u);
-    EXPECT_EQ(reports.last_code(), mus_unsupported_data_format);
-    EXPECT_TRUE(starts_with(reports.last_text(), c.message)) << reports.last_text();
+    EXPECT_TRUE(last_report_is(reports, mus_unsupported_data_format, c.message));
     EXPECT_EQ(reports.last_text().substr(reports.last_text().size() - 3), "] ]");
   }
 }
@@ -74,10 +87,8 @@ TEST(WriterRefusals, DataSizeBeyondThe32BitFieldsIsNeverWrapped) {
   fixture::ReportCapture reports;
   // 2^31 samples of 16 bits would be 4 GiB; the FORM size would wrap.
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0x7FFFFFFF, mus_bshort), -1);
-  EXPECT_EQ(reports.last_code(), mus_write_error);
-  EXPECT_TRUE(
-      starts_with(reports.last_text(), "can't write AIFC header: 4294967294 bytes of data do not fit"))
-      << reports.last_text();
+  EXPECT_TRUE(last_report_is(reports, mus_write_error,
+                             "can't write AIFC header: 4294967294 bytes of data do not fit"));
   EXPECT_TRUE(fixture::read_file(path).empty());
 
   // The largest AIFC data: header and data within 2^31 - 1 bytes.
@@ -112,9 +123,8 @@ TEST(WriterRefusals, HeaderTypesWithoutWriterAreRefused) {
   std::string path = dir.file("riff");
   fixture::ReportCapture reports;
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_riff, 44100, 2, 0, 0, mus_lshort), -1);
-  EXPECT_EQ(reports.last_code(), mus_unsupported_header_type);
-  EXPECT_TRUE(starts_with(reports.last_text(), "can't write RIFF header: no writer for it\n"))
-      << reports.last_text();
+  EXPECT_TRUE(
+      last_report_is(reports, mus_unsupported_header_type, "can't write RIFF header: no writer for it\n"));
   EXPECT_EQ(mus_header_max_data_bytes(mus_riff), 0);
 }
 
@@ -123,10 +133,8 @@ TEST(WriterRefusals, FileThatCannotBeCreatedIsCode11) {
   std::string path = dir.file("missing/new.aif");
   fixture::ReportCapture reports;
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0, mus_bshort), -1);
-  EXPECT_EQ(reports.last_code(), mus_cant_open_file);
-  EXPECT_TRUE(
-      starts_with(reports.last_text(), "can't write header of " + path + ": No such file or directory\n"))
-      << reports.last_text();
+  EXPECT_TRUE(last_report_is(reports, mus_cant_open_file,
+                             "can't write header of " + path + ": No such file or directory\n"));
 }
 
 TEST(WriterRefusals, NewFileIsCreatedForOwnerOnlyAndTruncated) {
@@ -146,8 +154,7 @@ TEST(WriterRefusals, FailedHeaderWriteIsReportedNotSuccess) {
   if (descriptor < 0) GTEST_SKIP() << "/dev/full is not available";
   fixture::ReportCapture reports;
   EXPECT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort), -1);
-  EXPECT_EQ(reports.last_code(), mus_write_error);
-  EXPECT_TRUE(starts_with(reports.last_text(), "can't write header to file")) << reports.last_text();
+  EXPECT_TRUE(last_report_is(reports, mus_write_error, "can't write header to file"));
   close(descriptor);
 }
 
