@@ -9,6 +9,7 @@
 #include "file_reading.h"
 #include "module_loader.h"
 #include "module_output.h"
+#include "pcm_writer.h"
 #include "providers/stream_provider.h"
 #include "streams/reader_stream.h"
 
@@ -68,6 +69,11 @@ int run_decode(const HostOptions& options, const std::string& path, const std::s
     return exit_failure;
   }
   bool toStdout = outPath.empty() || outPath == "-";
+  // Opening OUT truncates it, so it must never be the file being read.
+  if (!toStdout && same_file(path, outPath)) {
+    std::fprintf(stderr, "sfhost: decode: FILE and OUT are the same file\n");
+    return exit_failure;
+  }
   std::FILE* out = toStdout ? stdout : std::fopen(outPath.c_str(), "wb");
   if (out == nullptr) {
     std::perror(("sfhost: decode: " + outPath).c_str());

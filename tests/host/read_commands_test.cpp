@@ -50,6 +50,21 @@ TEST_F(ReadCommands, DecodeOfAFileNoProviderReadsFails) {
   EXPECT_EQ(status, 2);
 }
 
+// Opening OUT truncates it: decoding a file onto itself, under any spelling
+// of its path, must fail and leave the file whole.
+TEST_F(ReadCommands, DecodeRefusesToWriteOverItsInput) {
+  std::string path = dir.write("self.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
+  const std::vector<std::uint8_t> before = fixture::read_file(path);
+  std::string sameFile = std::filesystem::path(path).parent_path().string() + "/./self.aif";
+  for (const std::string& out : {path, sameFile}) {
+    int status = -1;
+    std::string message = sfhost("decode " + path + " -o " + out, &status, true);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(message.find("same file"), std::string::npos) << message;
+    EXPECT_EQ(fixture::read_file(path), before) << out;
+  }
+}
+
 TEST_F(ReadCommands, InfoJsonFollowsTheContract) {
   std::string path = dir.write("tone.aif", fixture::aiff_file(2, 44100, 16, 44100, Bytes{}.zeros(176400)));
   int status = -1;
