@@ -1,6 +1,7 @@
 // sfhost encode and convert, run as a user would; SoX reads what they write.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,27 @@ TEST_F(HostWriting, CodecTheHeaderWriterRefusesFailsWithTheModulesMessage) {
   EXPECT_EQ(run("encode -p aiff -c ulshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.aif") + "'", &errors),
             1);
   EXPECT_NE(errors.find("can't write AIFF data format"), std::string::npos) << errors;
+}
+
+// -c takes a data format code 1-19 or its identifier without "mus_", in any
+// case; the Sun header's encoding field shows which codec was written.
+TEST_F(HostWriting, CodecByNumberOrIdentifier) {
+  struct {
+    const char* codec;
+    int status;
+    std::uint32_t sunEncoding;
+  } cases[] = {{"5", 0, 5},        {"BINT", 0, 5},  {"2", 0, 1},  {"mulaw", 0, 1}, {"bshort", 0, 3},
+               {"mus_bint", 2, 0}, {"0", 2, 0},     {"20", 2, 0}, {"-1", 2, 0},    {"", 2, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codec);
+    std::string out = dir.file("codec.au");
+    std::filesystem::remove(out);
+    EXPECT_EQ(run("encode -p sun -c '" + std::string(c.codec) + "' -r 8000 -n 2 -i '" + pcmPath + "' -o '" + out + "'"),
+              c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(fixture::be32_at(fixture::read_file(out), 12), c.sunEncoding);
+    }
+  }
 }
 
 TEST_F(HostWriting, UsageAndFileErrors) {
