@@ -6,6 +6,8 @@
 int main(int argc, char** argv) {
   CLI::App app{"sfhost: a host for the sfplug sound-file module"};
   app.require_subcommand(1);
+  // A usage error shows what was wrong and the usage of the command it was in.
+  app.failure_message(CLI::FailureMessage::help);
   HostOptions options;
   app.add_option("--module", options.modulePath, "Path of the module (default: libsfplug.so next to sfhost)");
 

@@ -1,0 +1,69 @@
+// sfhost's command line itself: --help on every command, and usage errors
+// that end with status 2 and the command's usage.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/bytes.h"
+
+namespace {
+
+struct HostRun {
+  int status = -1;
+  std::string out;     // standard output
+  std::string errors;  // standard error
+};
+
+HostRun sfhost(const std::string& arguments) {
+  fixture::TempDir dir;
+  std::string errorsPath = dir.file("stderr.txt");
+  HostRun run;
+  run.out = fixture::capture_command(std::string(SFHOST_PATH) + " " + arguments + " </dev/null 2>'" + errorsPath + "'",
+                                     &run.status);
+  std::vector<std::uint8_t> text = fixture::read_file(errorsPath);
+  run.errors.assign(text.begin(), text.end());
+  return run;
+}
+
+const char* const commands[] = {"providers", "formats", "info", "decode", "encode", "convert", "probe", "choose"};
+
+TEST(HostUsage, HelpOnEveryCommand) {
+  for (const char* command : commands) {
+    SCOPED_TRACE(command);
+    HostRun run = sfhost(std::string(command) + " --help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(std::string("Usage: ")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(command), std::string::npos) << run.out;
+  }
+}
+
+TEST(HostUsage, UsageErrorsShowTheCommandsUsage) {
+  struct {
+    const char* arguments;
+    const char* usage;  // what the usage line names
+  } cases[] = {
+      {"", "SUBCOMMAND"},
+      {"nosuch", "SUBCOMMAND"},
+      {"providers --nosuch", "providers"},
+      {"formats -p", "formats"},
+      {"info", "info"},
+      {"decode", "decode"},
+      {"encode -p aiff -c bshort -r 8000 -o x.aif", "encode"},
+      {"encode -p aiff -c bshort -r 8000 -n 2 --bits 12 -o x.aif", "encode"},
+      {"convert in.aif", "convert"},
+      {"probe", "probe"},
+      {"choose --channels 3", "choose"},
+      {"choose --rate 0", "choose"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    HostRun run = sfhost(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    std::size_t usage = run.errors.find("Usage: ");
+    ASSERT_NE(usage, std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(c.usage, usage), std::string::npos) << run.errors;
+  }
+}
+
+}  // namespace
