@@ -293,6 +293,7 @@ int read_aiff_header(int descriptor, int form_offset) {
     if (size < 0) return report_confused(position);  // would not move the walk forward
     if (handle_chunk(walk, position, size) != 0) return -1;
     std::int64_t next = position + size + 8 + (size % 2);
+    if (next > max_header_offset) return report_confused(position);
     if (next >= hs.form_size) break;
     position = next;
   }

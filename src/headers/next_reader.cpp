@@ -117,6 +117,7 @@ int read_bicsf_header(int descriptor) {
     }
     if ((b[0] | b[1] | b[2] | b[3]) == 0 || size == 0) break;
     if (size < 0) return report_bicsf_confused(position);  // would not move the walk forward
+    if (position + size + 8 > max_header_offset) return report_bicsf_confused(position);
     position += size + 8;
   }
   return 0;

@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+// The last file offset a header can name: HeaderState's offsets are 32-bit.
+// A chunk or record walk whose next position lies beyond it is confused (a
+// 32-bit position would have wrapped back to where the walk had been).
+inline constexpr std::int64_t max_header_offset = INT32_MAX;
+
 // The 32-bit value nearest to `value` (HeaderState fields are 32-bit; sizes
 // and offsets are computed in 64 bits and saturated here, never wrapped).
 std::int32_t clamp_to_int32(std::int64_t value);

@@ -145,7 +145,9 @@ TEST_F(AiffReader, DataSizeLargerThanTheFileFollowsTheFile) {
 }
 
 TEST_F(AiffReader, WalksThatDoNotAdvanceEnd) {
-  for (std::uint32_t size : {0xFFFFFFF8u, 0x80000000u, 0xFFFFFFFFu}) {
+  // Negative sizes, and steps from 38 that end past the 32-bit range of file
+  // offsets (where a 32-bit position would wrap back).
+  for (std::uint32_t size : {0xFFFFFFF8u, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFF9u, 0x7FFFFFD7u}) {
     SCOPED_TRACE(size);
     Bytes chunks = chunk("COMM", comm_content(1, 10, 16, 8000)).text("JUNK").be32(size).zeros(40);
     ASSERT_EQ(read(container("FORM", "AIFF", chunks, fixture::Order::big, 1000)), -1);

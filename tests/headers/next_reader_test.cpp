@@ -113,6 +113,10 @@ TEST_F(NextReader, BicsfRecordsThatDoNotAdvanceOrRunOut) {
   EXPECT_EQ(last_error().rfind("Bicsf header chunks confused at 44\n  [headers[", 0), 0u) << last_error();
   EXPECT_EQ(mus_header_samples(), 50);  // the NeXT reader still finishes its count
 
+  // A step from 44 past the 32-bit range of file offsets.
+  ASSERT_EQ(read(bicsf(100, 2, Bytes{}.text("CODE").be32(0x7FFFFFFC))), -1);
+  EXPECT_EQ(last_error().rfind("Bicsf header chunks confused at 44\n", 0), 0u) << last_error();
+
   ASSERT_EQ(read(bicsf(100, 2, Bytes{}.text("CODE").be32(8).zeros(8).text("MORE").be32(8), 80)), -1);
   EXPECT_EQ(last_error().rfind("Bicsf header chunks confused at 76\n", 0), 0u) << last_error();
 }
