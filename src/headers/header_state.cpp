@@ -60,6 +60,7 @@ bool match_word_either_order(int position, std::uint32_t value) {
 int seek_and_read(int descriptor, std::int64_t position, int count) {
   if (position < 0 || state.header_buffer == nullptr) return -1;
   if (count > header_buffer_size) count = header_buffer_size;
+  if (count < 0) count = 0;
   if (lseek(descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
     set_header_buffer_valid_bytes(0);
     return -1;

@@ -23,6 +23,9 @@ TEST(HeaderState, InitializeOnceAndBufferHelpersRespectValidBytes) {
   // Bytes beyond what the read returned never match, whatever the buffer holds.
   EXPECT_FALSE(match_four_chars(6, "\x01\xA3\x64\x00"));
   EXPECT_EQ(seek_and_read(fd, -1, 32), -1);
+  // A count outside 0..256 never reads past the 256-byte buffer.
+  EXPECT_EQ(seek_and_read(fd, 0, -1), 0);
+  EXPECT_EQ(header_buffer_valid_bytes(), 0);
   close(fd);
 }
 
