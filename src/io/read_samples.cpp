@@ -51,16 +51,8 @@ int read_chunks(int descriptor, const FileDescriptorEntry* entry, const Transfer
 
 int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_sample_t** channel_buffers) {
   if (frames <= 0) return 0;
-  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
-  if (entry == nullptr) {
-    mus_report_error(mus_file_descriptors_not_initialized, "no file descriptors!\n  [%s[%d] %s]", MUS_LOC("io"));
-    return -1;
-  }
-  if (entry->data_format == mus_unknown) {
-    mus_report_error(mus_file_closed, "attempt to read closed file %s\n  [%s[%d] %s]",
-                     entry->name != nullptr ? entry->name : "", MUS_LOC("io"));
-    return -1;
-  }
+  const FileDescriptorEntry* entry = mus_transfer_entry(descriptor, "read");
+  if (entry == nullptr) return -1;
   TransferLayout layout;
   if (!mus_transfer_layout(entry, "read", start, chans, frames, &layout)) return -1;
   if (chans == 0 || channel_buffers == nullptr) return 0;

@@ -13,6 +13,21 @@ bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_i
 }
 }  // namespace
 
+const FileDescriptorEntry* mus_transfer_entry(int descriptor, const char* direction) {
+  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
+  if (entry == nullptr) {
+    mus_report_error(mus_file_descriptors_not_initialized, "no file descriptors!\n  [%s[%d] %s]",
+                     MUS_LOC("io"));
+    return nullptr;
+  }
+  if (entry->data_format == mus_unknown) {
+    mus_report_error(mus_file_closed, "attempt to %s closed file %s\n  [%s[%d] %s]", direction,
+                     entry->name != nullptr ? entry->name : "", MUS_LOC("io"));
+    return nullptr;
+  }
+  return entry;
+}
+
 bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
                          long long frames, TransferLayout* layout) {
   if (first_index < 0 || chans < 0) return refuse(entry, direction, first_index, chans, frames);

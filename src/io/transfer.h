@@ -10,6 +10,11 @@ struct TransferLayout {
   int chunk_bytes;       // the largest whole number of frames the buffer holds
 };
 
+// The entry of the descriptor a transfer in `direction` ("read" or "write")
+// goes through. Null after a report when the descriptor has no entry (code
+// 23) or its file has been closed (code 25).
+const FileDescriptorEntry* mus_transfer_entry(int descriptor, const char* direction);
+
 // Checks a transfer of `frames` frames of `chans` channels to or from array
 // indices `first_index` onward, and computes its layout. Refuses (code 24,
 // after a report naming `direction`, "read" or "write") a negative index or

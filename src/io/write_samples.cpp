@@ -46,16 +46,8 @@ bool all_channels_present(int chans, mus_sample_t** channel_buffers) {
 }  // namespace
 
 int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sample_t** channel_buffers) {
-  const FileDescriptorEntry* entry = mus_file_entry(descriptor);
-  if (entry == nullptr) {
-    mus_report_error(mus_file_descriptors_not_initialized, "no file descriptors!\n  [%s[%d] %s]", MUS_LOC("io"));
-    return -1;
-  }
-  if (entry->data_format == mus_unknown) {
-    mus_report_error(mus_file_closed, "attempt to write closed file %s\n  [%s[%d] %s]",
-                     entry->name != nullptr ? entry->name : "", MUS_LOC("io"));
-    return -1;
-  }
+  const FileDescriptorEntry* entry = mus_transfer_entry(descriptor, "write");
+  if (entry == nullptr) return -1;
   // 64 bits: end - start + 1 overflows int for the widest ranges.
   long long frames = static_cast<long long>(end) - start + 1;
   if (frames <= 0) return 0;
