@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "headers/headers.h"
+#include "support/aifc_codecs.h"
 #include "support/bytes.h"
 #include "support/reports.h"
 
@@ -57,22 +58,11 @@ TEST(WriterLayouts, AifcSizesFollowTheSampleCount) {
 }
 
 TEST(WriterLayouts, AifcSampleSizeAndCompressionByDataFormat) {
-  struct Case {
-    int dataFormat;
-    int bits;
-    const char* tag;
-  };
-  const Case cases[] = {
-      {mus_bshort, 16, "NONE"},  {mus_mulaw, 8, "ulaw"},   {mus_byte, 8, "NONE"},  {mus_bfloat, 32, "fl32"},
-      {mus_bint, 32, "NONE"},    {mus_alaw, 8, "alaw"},    {mus_ubyte, 8, "raw "}, {mus_b24int, 24, "NONE"},
-      {mus_bdouble, 64, "fl64"}, {mus_lshort, 16, "sowt"}, {mus_lint, 32, "sowt"}, {mus_ubshort, 16, "raw "},
-      {mus_l24int, 24, "sowt"},
-  };
-  for (const Case& c : cases) {
+  for (const fixture::AifcCodec& c : fixture::aifc_codecs) {
     SCOPED_TRACE(c.dataFormat);
     Written file = write_new(mus_aifc, 44100, 1, c.dataFormat);
     EXPECT_EQ(file.result, 0);
-    EXPECT_EQ(file.bytes, aifc_header(1, 0, c.bits, rate_44100, c.tag, 0).data());
+    EXPECT_EQ(file.bytes, aifc_header(1, 0, c.bits, rate_44100, c.compression, 0).data());
   }
 }
 

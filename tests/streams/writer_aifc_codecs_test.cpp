@@ -2,31 +2,21 @@
 // 16-bit big-endian PCM included; the COMM chunk names the codec.
 #include <gtest/gtest.h>
 
+#include "errors/errors.h"
 #include "io/data_format.h"
 #include "providers/codec_tables.h"
 #include "streams/aiff_aifc_writer.h"
+#include "support/aifc_codecs.h"
 #include "support/bytes.h"
 #include "support/pcm.h"
-#include "errors/errors.h"
 
 namespace {
 
-struct AifcCodec {
-  std::int32_t dataFormat;
-  std::uint16_t bits;
-  const char* compression;
-};
+using fixture::AifcCodec;
 
-// How the AIFC header names each codec of the provider's list.
-const AifcCodec aifc_codecs[] = {
-    {mus_bshort, 16, "NONE"}, {mus_mulaw, 8, "ulaw"},   {mus_byte, 8, "NONE"},    {mus_bfloat, 32, "fl32"},
-    {mus_bint, 32, "NONE"},   {mus_alaw, 8, "alaw"},    {mus_ubyte, 8, "raw "},   {mus_b24int, 24, "NONE"},
-    {mus_bdouble, 64, "fl64"}, {mus_lshort, 16, "sowt"}, {mus_lint, 32, "sowt"},  {mus_ubshort, 16, "raw "},
-    {mus_l24int, 24, "sowt"},
-};
-
+// How the AIFC header names a codec of the provider's list.
 const AifcCodec* lookup(std::int32_t dataFormat) {
-  for (const AifcCodec& codec : aifc_codecs) {
+  for (const AifcCodec& codec : fixture::aifc_codecs) {
     if (codec.dataFormat == dataFormat) return &codec;
   }
   return nullptr;
