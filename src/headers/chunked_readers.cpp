@@ -24,20 +24,24 @@ std::optional<std::int64_t> voc_block_length(FileBytes& bytes, std::int64_t bloc
 }
 
 // Extended block: the rate for a stereo or packed sound block that follows.
+// A block cut short by the end of the file leaves the fields it does not
+// hold as they were: no rate is made up from a missing time constant.
 void read_voc_extended(FileBytes& bytes, std::int64_t block) {
   HeaderState& st = header_state();
-  int time_constant = bytes.u16(block + 4, le).value_or(0);
-  st.srate = 65536 - time_constant == 0 ? 0 : 256000000 / (65536 - time_constant);
-  st.chans = bytes.u8(block + 7).value_or(0) != 0 ? 2 : 1;
+  if (auto time_constant = bytes.u16(block + 4, le))
+    st.srate = 65536 - *time_constant == 0 ? 0 : 256000000 / (65536 - *time_constant);
+  if (auto stereo = bytes.u8(block + 7)) st.chans = *stereo != 0 ? 2 : 1;
   if (bytes.u8(block + 6).value_or(0) != 0) st.data_format = -1;  // packed
 }
 
 void read_voc_sound(FileBytes& bytes, std::int64_t block) {
   HeaderState& st = header_state();
-  int time_constant = bytes.u8(block + 4).value_or(0);
-  st.srate = 256 - time_constant == 0 ? 0 : 1000000 / (256 - time_constant);
-  st.format_in_header = bytes.u8(block + 5).value_or(0);
-  if (st.format_in_header != 0) st.data_format = -1;  // ADPCM
+  if (auto time_constant = bytes.u8(block + 4))
+    st.srate = 256 - *time_constant == 0 ? 0 : 1000000 / (256 - *time_constant);
+  if (auto codec = bytes.u8(block + 5)) {
+    st.format_in_header = *codec;
+    if (*codec != 0) st.data_format = -1;  // ADPCM
+  }
 }
 
 int voc_new_format(int bits, int codec) {
@@ -50,10 +54,10 @@ int voc_new_format(int bits, int codec) {
 
 void read_voc_sound_new(FileBytes& bytes, std::int64_t block) {
   HeaderState& st = header_state();
-  st.srate = bytes.s32(block + 4, le).value_or(0);
-  int chans = bytes.u8(block + 9).value_or(0);
-  st.chans = chans == 0 ? 1 : chans;
-  st.data_format = voc_new_format(bytes.u8(block + 8).value_or(0), bytes.u16(block + 10, le).value_or(0));
+  if (auto srate = bytes.s32(block + 4, le)) st.srate = *srate;
+  if (auto chans = bytes.u8(block + 9)) st.chans = *chans == 0 ? 1 : *chans;
+  if (auto bits = bytes.u8(block + 8))
+    st.data_format = voc_new_format(*bits, bytes.u16(block + 10, le).value_or(0));
 }
 
 void report_voc_mangled() {

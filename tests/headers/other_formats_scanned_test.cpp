@@ -205,6 +205,23 @@ std::vector<Case> cases() {
          return voc_preamble().append(extended).append(voc_block(0, {}));
        },
        {0, 2, 20000, mus_ubyte, 0}},
+      {"voc_extended_then_sound_block",
+       mus_voc,
+       [] {
+         // As SoX and libsndfile write 8-bit stereo: the sound block's own
+         // time constant gives the rate; its position counts both headers.
+         Bytes extended = voc_block(8, Bytes{}.le16(0xC180).u8(0).u8(1));
+         return voc_preamble().append(extended).append(voc_type1(0x83, 0, 100));
+       },
+       {40, 2, 8000, mus_ubyte, 101}},
+      {"voc_cut_in_sound_block_parameters",
+       mus_voc,
+       [] { return voc_preamble().u8(1).le24(100); },
+       {32, 1, 0, mus_ubyte, 99}},
+      {"voc_type9_cut_before_its_bits",
+       mus_voc,
+       [] { return voc_preamble().u8(9).le24(100).le32(22050); },
+       {32, 1, 22050, mus_ubyte, 99}},
       {"voc_without_sound_block",
        mus_voc,
        [] {
