@@ -146,8 +146,10 @@ int read_asf_header(int descriptor) {
   AsfScan scan;
   std::int64_t header_bytes = bytes.s32(16, le).value_or(0);
   for (std::int64_t object = asf_first_object; object < header_bytes;) {
+    // An object of no size (or less) would hold the walk in place or send it
+    // back: such a header is not walked further, and not read.
     std::int32_t size = bytes.s32(object + 16, le).value_or(0);
-    if (size <= 0) break;  // also what ends a walk that would not advance
+    if (size <= 0) return -1;
     if (object_kind(bytes, object, 0xD0, 0x29)) scan.flagged = (bytes.u8(object + 76).value_or(0) & 2) != 0;
     if (object_kind(bytes, object, 0xD4, 0x29)) read_asf_stream_object(bytes, object, scan);
     if (scan.rate_found && scan.chans_found) break;

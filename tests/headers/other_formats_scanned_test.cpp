@@ -269,7 +269,7 @@ std::vector<Case> cases() {
        "AVI header chunks confused at 88"},
 
       {"asf", mus_asf, [] { return asf_file(true); }, {358, 2, 22050, mus_lshort, 500}},
-      {"asf_object_of_size_zero", mus_asf, [] { return asf_file(false); }, {356, 1, 0, -1, 1002}},
+      {"asf_object_of_size_zero", mus_asf, [] { return asf_file(false); }, {0, 1, 0, -1, 0}, -1},
 
       {"comdisco_double",
        mus_comdisco_spw_signal,
