@@ -104,8 +104,14 @@ int read_voc_header(int descriptor) {
   st.srate = 0;
   st.data_location = 0;
   std::int64_t data_bytes = 0;
+  // A file that ends before the offset of its first block has no block to read.
+  auto first_block = bytes.u16(20, le);
+  if (!first_block) {
+    report_voc_mangled();
+    return -1;
+  }
   // Block positions only grow (each adds its header and length), so the walk ends.
-  for (std::int64_t block = bytes.u16(20, le).value_or(0); block < file_bytes;) {
+  for (std::int64_t block = *first_block; block < file_bytes;) {
     int type = bytes.u8(block).value_or(-1);
     auto length = voc_block_length(bytes, block);
     if (type < 0 || !length) {

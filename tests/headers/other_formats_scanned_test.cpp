@@ -228,6 +228,12 @@ std::vector<Case> cases() {
          return voc_preamble().append(voc_block(2, {})).append(voc_block(2, {})).append(voc_block(2, {}));
        },
        {0, 1, 0, mus_ubyte, 0}},
+      {"voc_cut_before_the_block_offset",
+       mus_voc,
+       [] { return Bytes{}.text("Creative Voice File"); },
+       {0, 1, 0, mus_ubyte, 0},
+       -1,
+       "VOC header mangled?"},
       {"voc_cut_block_header",
        mus_voc,
        [] { return voc_preamble().u8(1).u8(10); },
