@@ -36,8 +36,7 @@ constexpr FixedLayout smp_layout{.data_location = constant(116), .data_format = 
     .comment_first = 22, .comment_last = 81};
 constexpr FixedLayout sndt_layout{.data_location = constant(126), .data_format = mus_ubyte,
     .srate = u16le_at(20), .data_bytes = s32le_at(8), .rule = sndt_rule};
-constexpr FixedLayout avr_layout{.data_location = constant(128), .srate = u16be_at(24),
-    .rule = avr_rule};
+constexpr FixedLayout avr_layout{.data_location = constant(128), .rule = avr_rule};
 constexpr FixedLayout sd1_layout{.data_location = constant(1336), .srate = s32be_at(1020),
     .rule = sd1_rule};
 constexpr FixedLayout psion_layout{.data_location = constant(32), .data_format = mus_alaw,

@@ -44,6 +44,11 @@ int sndt_rule(FixedLayoutRead& read) {
 
 int avr_rule(FixedLayoutRead& read) {
   HeaderState& st = header_state();
+  // The rate is a 24-bit number at 23, after a byte of its own: a 16-bit
+  // read at 24 would lose the rates above 65535 (88200, 96000).
+  auto rate_high = read.bytes.u8(23);
+  auto rate_low = read.bytes.u16(24, be);
+  if (rate_high && rate_low) st.srate = (*rate_high << 16) | *rate_low;
   st.chans = read.bytes.u16(12, be).value_or(0) != 0 ? 2 : 1;
   bool sign = read.bytes.u16(16, be).value_or(0) != 0;
   if (read.bytes.u16(14, be).value_or(0) == 16)

@@ -156,6 +156,10 @@ std::vector<Case> cases() {
              .zeros(400);
        },
        {128, 2, 22050, mus_bshort, 200}},
+      {"avr_96000_hz",
+       mus_avr,
+       [] { return Bytes{}.text("2BIT").put_be16(14, 16).put_be32(22, 96000).put_be32(26, 10).pad_to(148); },
+       {128, 1, 96000, mus_ubshort, 10}},
       {"avr_unsigned_bytes",
        mus_avr,
        [] { return Bytes{}.text("2BIT").put_be16(14, 8).put_be16(24, 8000).put_be32(26, 10).pad_to(138); },

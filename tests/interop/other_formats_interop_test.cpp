@@ -81,6 +81,7 @@ const PeerCase peer_cases[] = {
     {"sox voc 16 stereo", "-c 2 -b 16", "voc", 0, mus_voc, mus_lshort, Layout::voc_block, 0, Count::voc_rule},
     {"sox avr 16 stereo", "-c 2 -b 16", "avr", 0, mus_avr, mus_bshort, Layout::fixed, 128},
     {"sox avr 8", "-c 1 -b 8", "avr", 0, mus_avr, mus_byte, Layout::fixed, 128},
+    {"sox avr 96000 Hz", "-r 96000 -c 1 -b 16", "avr", 0, mus_avr, mus_bshort, Layout::fixed, 128},
     {"sox pvf 16", "-c 1 -b 16", "pvf", 0, mus_portable_voice_format, mus_bshort, Layout::pvf_line},
     {"sox pvf 8 stereo", "-c 2 -b 8", "pvf", 0, mus_portable_voice_format, mus_byte, Layout::pvf_line},
     {"sox smp", "-c 1 -b 16", "smp", 0, mus_smp, mus_lshort, Layout::fixed, 116},
