@@ -35,14 +35,17 @@ void read_esps_elements(FileBytes& bytes, ByteOrder order) {
 }
 
 // The generic header item "record_freq" holds the rate as a double, eight
-// bytes after its name. Returns -1 when the value lies beyond the file.
+// bytes on from the last letter of its name: the name is padded to whole
+// 32-bit words (12 bytes), then come a 32-bit count and a 16-bit type code.
+// Returns -1 when the value lies beyond the file.
 int read_esps_record_freq(FileBytes& bytes, ByteOrder order, std::int64_t end) {
   constexpr std::int64_t first_item = 333;
   constexpr std::int64_t name_bytes = 11;  // "record_freq"
+  constexpr std::int64_t value_offset = name_bytes - 1 + 8;
   for (std::int64_t at = first_item; at + name_bytes <= end; ++at) {
     if (bytes.u8(at).value_or(-1) < 0) break;
     if (!bytes.matches(at, "record_freq")) continue;
-    auto srate = bytes.f64(at + name_bytes + 8, order);
+    auto srate = bytes.f64(at + value_offset, order);
     if (!srate) {
       mus_report_error(mus_header_read_failed, "ESPS header mangled?\n  [%s[%d] %s]", MUS_LOC("headers"));
       return -1;

@@ -143,13 +143,29 @@ Bytes esps_big_endian() {
       .be32(0x00006A1A)
       .put_be32(144, 2)
       .put_text(400, "record_freq")
-      .put_be32(419, 0x40CF4000)
-      .put_be32(423, 0)  // 16000.0
+      .put_be32(418, 0x40CF4000)
+      .put_be32(422, 0)  // 16000.0
       .pad_to(1400);
+}
+
+// A generic header item as ESPS writers lay it out: a code and the name's
+// length in 32-bit words, the name padded with zeros, a count, a type code
+// and the value.
+Bytes esps_double_item(const std::string& name, std::uint64_t value_bits) {
+  Bytes item = Bytes{}.le16(13).le16(static_cast<std::uint32_t>((name.size() + 4) / 4)).text(name);
+  item.pad_to(4 + (name.size() + 4) / 4 * 4).le32(1).le16(1);
+  return item.le32(static_cast<std::uint32_t>(value_bits)).le32(static_cast<std::uint32_t>(value_bits >> 32));
 }
 
 Bytes esps_little_endian() {
   return Bytes{}.le32(0).le32(0).le32(512).le32(0).le32(0x00006A1A).put_le32(132, 1).pad_to(592);
+}
+
+Bytes esps_little_endian_with_rate() {
+  Bytes b = Bytes{}.le32(0).le32(0).le32(535).le32(0).le32(0x00006A1A).put_le32(144, 1).pad_to(337);
+  b.append(esps_double_item("max_value", 0x40DAB6C000000000))
+      .append(esps_double_item("record_freq", 0x40CF400000000000));
+  return b.pad_to(535).zeros(320);
 }
 
 Bytes esps_cut_before_rate() {
@@ -335,6 +351,10 @@ std::vector<Case> cases() {
 
       {"esps_big_endian", mus_esps, [] { return esps_big_endian(); }, {1000, 2, 16000, mus_bshort, 200}},
       {"esps_little_endian", mus_esps, [] { return esps_little_endian(); }, {512, 1, 8000, mus_ldouble, 10}},
+      {"esps_little_endian_record_freq",
+       mus_esps,
+       [] { return esps_little_endian_with_rate(); },
+       {535, 1, 16000, mus_lshort, 160}},
       {"esps_rate_past_the_file",
        mus_esps,
        [] { return esps_cut_before_rate(); },
