@@ -1,9 +1,9 @@
 // Opening, describing and positioning a reader stream. Reading itself is in
 // sound_file_reader_read.cpp.
-#include <cmath>
 #include <cstring>
 
 #include "sound/sound.h"
+#include "streams/durations.h"
 #include "streams/sound_file_reader.h"
 
 namespace {
@@ -13,14 +13,6 @@ constexpr int pcm_bytes_per_sample = pcm_bits_per_sample / 8;
 // The block alignment (channels x 2 bytes) must fit its 16-bit field, or it
 // would wrap (to 0 for 32768 channels) and no byte count could be divided by it.
 constexpr int max_channels = UINT16_MAX / pcm_bytes_per_sample;
-
-// Milliseconds of a duration in seconds, truncated toward zero and held to
-// the 32-bit range (a header can claim years at 1 Hz).
-std::int32_t milliseconds(float seconds) {
-  double ms = std::trunc(static_cast<double>(seconds) * 1000.0);
-  if (!(ms > 0.0)) return 0;
-  return ms >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<std::int32_t>(ms);
-}
 
 WAVEFORMATEX pcm16_format(int chans, int srate) {
   WAVEFORMATEX format;
@@ -56,7 +48,9 @@ bool SoundFileReader::takeFileFacts(const char* path) {
   if (mus_sound_data_location(path) < 0) return false;
   sampleCount = mus_sound_samples(path);
   waveFormat = pcm16_format(chans, mus_sound_srate(path));
-  durationMs = milliseconds(mus_sound_duration(path));
+  // The entry's samples over channels × rate, as mus_sound_duration has it,
+  // but counted exactly in whole milliseconds.
+  durationMs = whole_milliseconds(sampleCount, std::int64_t{chans} * waveFormat.nSamplesPerSec);
   fileLength = mus_sound_length(path);
   dataFormat = format;
   dataLocation = mus_sound_data_location(path);

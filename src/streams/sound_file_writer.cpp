@@ -5,6 +5,7 @@
 
 #include "errors/alloc.h"
 #include "sound/sound.h"
+#include "streams/durations.h"
 
 namespace {
 
@@ -154,13 +155,7 @@ ResultCode SoundFileWriter::GetDataSize(std::int32_t* bytes) {
 
 ResultCode SoundFileWriter::GetDuration(std::int32_t* durationMs) {
   if (durationMs == nullptr) return ResultInvalidArgument;
-  double ms = 0.0;
-  if (waveFormat_.nSamplesPerSec != 0) {
-    ms = static_cast<double>(framesWritten_) / waveFormat_.nSamplesPerSec * 1000.0;
-  }
-  // Converting a double beyond the int range is undefined, so bound it first.
-  constexpr double limit = std::numeric_limits<std::int32_t>::max();
-  *durationMs = ms >= limit ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(ms);
+  *durationMs = whole_milliseconds(framesWritten_, waveFormat_.nSamplesPerSec);
   return ResultOk;
 }
 

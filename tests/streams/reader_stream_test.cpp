@@ -109,12 +109,27 @@ TEST_F(ReaderStreamTest, OpenMonoFileGivesSixteenBitPcmFormat) {
   EXPECT_EQ(position_of(reader), 0.0);
 }
 
-TEST_F(ReaderStreamTest, DurationOfOneAndAHalfSecondsAt44100) {
-  std::string path = write("long.aif", fixture::aiff_file(1, 66150, 8, 44100, Bytes{}.zeros(66150)));
-  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
-  std::int32_t ms = 0;
-  ASSERT_EQ(reader.GetDuration(&ms), ResultOk);
-  EXPECT_EQ(ms, 1500);
+// The duration is the exact number of whole milliseconds: a 5 ms or 700 ms
+// file is not reported a millisecond short, as a seconds value in single
+// precision times 1000 would have it.
+TEST_F(ReaderStreamTest, DurationIsTruncatedToWholeMilliseconds) {
+  struct Case {
+    std::uint32_t chans, frames, rate;
+    std::int32_t ms;
+  };
+  const Case cases[] = {
+      {1, 66150, 44100, 1500}, {1, 40, 8000, 5}, {2, 30870, 44100, 700}, {1, 8008, 8000, 1001},
+      {1, 3, 22050, 0},        {2, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string name = std::to_string(c.chans) + "-" + std::to_string(c.frames) + "-" + std::to_string(c.rate);
+    std::string path = write(name + ".aif", fixture::aiff_file(c.chans, c.frames, 8, c.rate,
+                                                               Bytes{}.zeros(c.chans * c.frames)));
+    ASSERT_EQ(reader.Open(path.c_str()), ResultOk) << name;
+    std::int32_t ms = -1;
+    ASSERT_EQ(reader.GetDuration(&ms), ResultOk);
+    EXPECT_EQ(ms, c.ms) << name;
+  }
 }
 
 TEST_F(ReaderStreamTest, ReadDeliversWholeFramesLeftThenRight) {

@@ -128,17 +128,21 @@ TEST_F(WriterStreamTest, OneSecondAt8000HzBeforeAndAfterClose) {
   EXPECT_EQ(be32_at(file, fixture::aifc_ssnd_size_offset), 16008u);
 }
 
+// Whole milliseconds, exactly: 8008 frames at 8000 Hz are 1001 ms, not the
+// 1000 that frames / rate in double precision times 1000 would give.
 TEST_F(WriterStreamTest, DurationTruncatesAndIsZeroAtRateZero) {
-  auto writer = aiff_writer(1, 3, mus_bshort);
-  ASSERT_EQ(writer->Open(dir.file("third.aif").c_str()), ResultOk);
-  std::uint8_t bytes[2] = {};
-  ASSERT_EQ(writer->Write(bytes, 2), ResultOk);
-  EXPECT_EQ(duration(*writer), 333);
-
-  auto still = aiff_writer(1, 0, mus_bshort);
-  ASSERT_EQ(still->Open(dir.file("rate0.aif").c_str()), ResultOk);
-  ASSERT_EQ(still->Write(bytes, 2), ResultOk);
-  EXPECT_EQ(duration(*still), 0);
+  struct Case {
+    std::uint32_t rate, frames;
+    std::int32_t ms;
+  };
+  const Case cases[] = {{3, 1, 333}, {8000, 8008, 1001}, {44100, 30870, 700}, {48000, 47, 0}, {0, 1, 0}};
+  for (const Case& c : cases) {
+    auto writer = aiff_writer(1, c.rate, mus_bshort);
+    ASSERT_EQ(writer->Open(dir.file("duration.aif").c_str()), ResultOk);
+    std::vector<std::uint8_t> bytes(2 * c.frames, 0);
+    ASSERT_EQ(writer->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())), ResultOk);
+    EXPECT_EQ(duration(*writer), c.ms) << c.rate << " Hz, " << c.frames << " frames";
+  }
 }
 
 struct SetFormatCase {
