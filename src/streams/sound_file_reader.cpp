@@ -92,11 +92,20 @@ ResultCode SoundFileReader::GetDuration(std::int32_t* ms) {
   return ResultOk;
 }
 
-// A file without samples is at its start.
+// A header's sample count need not be a whole number of frames (a peer's
+// NIST stereo file whose sample_count counts frames); the part frame at its
+// end is never delivered.
+std::int32_t SoundFileReader::wholeFrameSamples() const {
+  return sampleCount - sampleCount % waveFormat.nChannels;
+}
+
+// The fraction of the whole frames read so far, so that the end of the data
+// is 1.0. A file without samples is at its start.
 ResultCode SoundFileReader::GetPosition(double* fraction) {
   if (!isOpen) return ResultNotOpen;
   if (fraction == nullptr) return ResultInvalidArgument;
-  *fraction = sampleCount > 0 ? static_cast<double>(position) / static_cast<double>(sampleCount) : 0.0;
+  std::int32_t whole = wholeFrameSamples();
+  *fraction = whole > 0 ? static_cast<double>(position) / static_cast<double>(whole) : 0.0;
   return ResultOk;
 }
 
@@ -107,7 +116,7 @@ ResultCode SoundFileReader::GetPosition(double* fraction) {
 ResultCode SoundFileReader::SetPosition(double fraction) {
   if (!isOpen) return ResultNotOpen;
   if (!(fraction >= 0.0 && fraction <= 1.0)) return ResultInvalidArgument;
-  auto samples = static_cast<std::int64_t>(static_cast<double>(sampleCount) * fraction);
+  auto samples = static_cast<std::int64_t>(static_cast<double>(wholeFrameSamples()) * fraction);
   samples -= samples % waveFormat.nChannels;
   position = static_cast<std::int32_t>(samples);
   mus_sound_seek(descriptor, static_cast<std::int64_t>(dataLocation) + pcm_bytes_per_sample * samples, 0);

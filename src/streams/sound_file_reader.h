@@ -51,6 +51,8 @@ class SoundFileReader : public ReaderStream {
   // Reads up to `frames` frames into `out`; the frames delivered, or -1.
   std::int64_t readFrames(unsigned char* out, std::int64_t frames);
   void closeDescriptor();
+  // sampleCount rounded down to whole frames: what the stream can deliver.
+  std::int32_t wholeFrameSamples() const;
 
   bool isOpen = false;
   WAVEFORMATEX waveFormat{};

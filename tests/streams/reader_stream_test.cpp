@@ -241,6 +241,27 @@ TEST_F(ReaderStreamTest, SetPositionMovesByFractionOnFrameBoundaries) {
   EXPECT_EQ(read_all(reader).front(), 2);
 }
 
+// A header whose sample count is no whole number of frames (a peer's NIST
+// stereo file whose sample_count counts frames, an odd number of them): the
+// part frame is never delivered, and the fraction counts whole frames only, so
+// the end of the data is still 1.0.
+TEST_F(ReaderStreamTest, PositionCountsWholeFramesOfAnOddSampleCount) {
+  std::string path =
+      write("odd.nist", fixture::nist_file(2, 8000, 2, "10", 5, fixture::be16_samples({1, -1, 2, -2, 3, -3})));
+  HeaderTypeReader nist_reader(mus_nist);
+  ASSERT_EQ(nist_reader.Open(path.c_str()), ResultOk);
+  EXPECT_EQ(read_all(nist_reader), (std::vector<std::int16_t>{1, -1, 2, -2}));
+  EXPECT_EQ(position_of(nist_reader), 1.0);
+  ASSERT_EQ(nist_reader.SetPosition(0.5), ResultOk);
+  EXPECT_EQ(position_of(nist_reader), 0.5);
+  EXPECT_EQ(read_all(nist_reader), (std::vector<std::int16_t>{2, -2}));
+  ASSERT_EQ(nist_reader.SetPosition(1.0), ResultOk);
+  EXPECT_EQ(position_of(nist_reader), 1.0);
+  std::int32_t samples = 0;
+  ASSERT_EQ(nist_reader.GetSampleCount(&samples), ResultOk);
+  EXPECT_EQ(samples, 5);  // the header's count, as it stands
+}
+
 TEST_F(ReaderStreamTest, SetPositionInThreeByteSamples) {
   std::string path = write("b24.aif", fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(0x100).be24(0x200).be24(0x300).be24(0x400)));
   ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
