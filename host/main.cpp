@@ -1,9 +1,15 @@
 // sfhost: drives the module's providers and streams from the shell.
 #include <CLI/CLI.hpp>
+#include <csignal>
 
 #include "commands.h"
 
 int main(int argc, char** argv) {
+  // A write beyond a file-size limit raises SIGXFSZ, which would end the
+  // process before the module could report the failed write and finish the
+  // header for what the file holds. Ignored, the write fails with EFBIG like
+  // one to a full disk.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"sfhost: a host for the sfplug sound-file module"};
   app.require_subcommand(1);
   // A usage error shows what was wrong and the usage of the command it was in.

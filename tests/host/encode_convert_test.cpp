@@ -33,9 +33,10 @@ class HostWriting : public ::testing::Test {
     pcmPath = dir.write("tone.raw", pcm);
   }
 
-  int run(const std::string& arguments, std::string* errors = nullptr) {
+  // `prefix`: what sfhost is run under (a command that then runs it).
+  int run(const std::string& arguments, std::string* errors = nullptr, const std::string& prefix = "") {
     std::string errorsPath = dir.file("stderr.txt");
-    int status = fixture::run_command(sfhost() + " " + arguments + " 2>'" + errorsPath + "'");
+    int status = fixture::run_command(prefix + sfhost() + " " + arguments + " 2>'" + errorsPath + "'");
     if (errors != nullptr) {
       std::vector<std::uint8_t> text = fixture::read_file(errorsPath);
       errors->assign(text.begin(), text.end());
@@ -119,6 +120,24 @@ TEST_F(HostWriting, UsageAndFileErrors) {
   EXPECT_EQ(run("convert '" + dir.file("missing.aif") + "' '" + out + "'"), 1);
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + pcmPath + "'"), 1);
   EXPECT_EQ(fixture::read_file(pcmPath), pcm);
+}
+
+// A file-size limit reached exactly at the end of a block: the next write
+// raises SIGXFSZ, which must not end sfhost. It says why (the sample writer's
+// code 26 message) and fails, and the file keeps the header and the whole
+// blocks written before (IRCAM: the length of the file is the data size).
+TEST_F(HostWriting, EncodeBeyondAFileSizeLimitFailsAndKeepsWhatWasWritten) {
+  if (fixture::run_command("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+  std::vector<std::uint8_t> input(300000, 0x11);  // more than four blocks of 65536 bytes
+  std::string inputPath = dir.write("long.raw", input);
+  std::string out = dir.file("limited.irc");
+  constexpr std::size_t held_bytes = 1024 + 65536;  // the header and the first block
+  std::string errors;
+  int status = run("encode -p ircam -c bshort -r 8000 -n 2 -i '" + inputPath + "' -o '" + out + "'", &errors,
+                   "prlimit --fsize=" + std::to_string(held_bytes) + " ");
+  EXPECT_EQ(status, 1) << errors;
+  EXPECT_NE(errors.find("IO write error"), std::string::npos) << errors;
+  EXPECT_EQ(fixture::read_file(out).size(), held_bytes);
 }
 
 // A peer-written AIFF converted into each other provider's file and back
