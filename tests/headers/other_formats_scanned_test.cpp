@@ -351,6 +351,10 @@ std::vector<Case> cases() {
 
       {"esps_big_endian", mus_esps, [] { return esps_big_endian(); }, {1000, 2, 16000, mus_bshort, 200}},
       {"esps_little_endian", mus_esps, [] { return esps_little_endian(); }, {512, 1, 8000, mus_ldouble, 10}},
+      {"esps_floats_before_chars",
+       mus_esps,
+       [] { return esps_little_endian().put_le32(132, 0).put_le32(136, 2).put_le32(148, 1); },
+       {512, 2, 8000, mus_lfloat, 20}},
       {"esps_little_endian_record_freq",
        mus_esps,
        [] { return esps_little_endian_with_rate(); },

@@ -46,11 +46,11 @@ Bytes maud_file(int bits, int rate_divisor, int compression, int channel_info) {
   return container("FORM", "MAUD", chunks);
 }
 
-Bytes csl_file(int right_peak) {
+Bytes csl_file(int right_peak, const char* header_id = "HEDR", const char* data_id = "SDA_") {
   Bytes hedr;
   hedr.zeros(20).le32(10000).zeros(4).le16(0x100).le16(right_peak);
-  Bytes chunks = chunk("HEDR", hedr, Order::little);                // 12..51
-  chunks.append(chunk("SDA_", Bytes{}.zeros(200), Order::little));  // 52.., samples at 60
+  Bytes chunks = chunk(header_id, hedr, Order::little);              // 12..51
+  chunks.append(chunk(data_id, Bytes{}.zeros(200), Order::little));  // 52.., samples at 60
   return Bytes{}.text("FORM").text("DS16").le32(4 + chunks.size()).append(chunks);
 }
 
@@ -70,10 +70,10 @@ Bytes tx16_file(int rate_code, int rate_bits) {
 
 Bytes digiplayer_file(int flags) { return Bytes{}.put_u8(30, flags).put_text(76, "SCRS").zeros(30); }
 
-Bytes sppack_file(int magic_byte_254) {
+Bytes sppack_file(int magic_byte_254, int code = 1) {
   Bytes b;
   b.put_be16(240, 1).put_be32(244, float_bits(8000.0f)).put_u8(252, 0x40).put_u8(253, 0xC3);
-  b.put_u8(254, magic_byte_254).put_u8(255, 0x0E).put_be16(256, 16).put_be16(258, 1);
+  b.put_u8(254, magic_byte_254).put_u8(255, 0x0E).put_be16(256, 16).put_be16(258, code);
   return b.pad_to(512).zeros(100);
 }
 
@@ -117,8 +117,14 @@ std::vector<Case> cases() {
       {"maud_16_bits", mus_maud, [] { return maud_file(16, 2, 0, 0); }, {60, 1, 8000, mus_bshort, 80}},
       {"maud_mulaw_stereo", mus_maud, [] { return maud_file(8, 1, 3, 1); }, {60, 2, 16000, mus_mulaw, 80}},
       {"maud_zero_rate_divisor", mus_maud, [] { return maud_file(8, 0, 2, 0); }, {60, 1, 0, mus_alaw, 80}},
+      {"maud_unknown_compression", mus_maud, [] { return maud_file(8, 1, 5, 0); }, {60, 1, 16000, -1, 80}},
       {"csl_mono", mus_csl, [] { return csl_file(0xFFFF); }, {60, 1, 10000, mus_lshort, 100}},
       {"csl_stereo", mus_csl, [] { return csl_file(0x200); }, {60, 2, 10000, mus_lshort, 100}},
+      {"csl_hdr8_sdab",
+       mus_csl,
+       [] { return csl_file(0xFFFF, "HDR8", "SDAB"); },
+       {60, 1, 10000, mus_lshort, 100}},
+      {"csl_sd_b", mus_csl, [] { return csl_file(0x200, "HEDR", "SD_B"); }, {60, 2, 10000, mus_lshort, 100}},
 
       {"smp",
        mus_smp,
@@ -198,6 +204,23 @@ std::vector<Case> cases() {
              .zeros(1000);
        },
        {337, 1, 44100, mus_ulshort, 500}},
+      {"gravis_signed_16_bits_stereo",
+       mus_gravis_ultrasound_patch,
+       [] {
+         return Bytes{}
+             .text("GF1PATCH110")
+             .put_u8(84, 2)
+             .put_le16(247, 1000)
+             .put_le16(259, 22050)
+             .put_u8(294, 1)
+             .pad_to(337)
+             .zeros(1000);
+       },
+       {337, 2, 22050, mus_lshort, 500}},
+      {"gravis_signed_bytes",
+       mus_gravis_ultrasound_patch,
+       [] { return Bytes{}.text("GF1PATCH110").put_le16(247, 100).pad_to(337).zeros(100); },
+       {337, 1, 0, mus_byte, 100}},
       {"goldwave",
        mus_goldwave_sample,
        [] { return Bytes{}.text("GOLD SAMPLE").put_le32(18, 22050).put_le32(22, 40).pad_to(28).zeros(60); },
@@ -250,6 +273,9 @@ std::vector<Case> cases() {
        },
        {512, 1, 10000, mus_ulshort, 777}},
       {"sppack", mus_sppack, [] { return sppack_file(0xFC); }, {512, 1, 8000, mus_bshort, 50}},
+      {"sppack_alaw", mus_sppack, [] { return sppack_file(0xFC, 2); }, {512, 1, 8000, mus_alaw, 100}},
+      {"sppack_mulaw", mus_sppack, [] { return sppack_file(0xFC, 3); }, {512, 1, 8000, mus_mulaw, 100}},
+      {"sppack_unknown_code", mus_sppack, [] { return sppack_file(0xFC, 4); }, {512, 1, 8000, -1, 100}},
       {"sppack_undescribed", mus_sppack, [] { return sppack_file(0); }, {512, 1, 0, -1, 0}},
       {"inrs",
        mus_inrs,
@@ -324,6 +350,10 @@ std::vector<Case> cases() {
        [] { return adc_file(true, 500); },
        {16, 2, 8000, mus_lshort, 50}},
       {"adc_ogi_zero_period", mus_adc_ogi, [] { return adc_file(false, 0); }, {16, 1, 0, mus_bshort, 50}},
+      {"adc_ogi_big_endian",
+       mus_adc_ogi,
+       [] { return adc_file(false, 250); },
+       {16, 1, 16000, mus_bshort, 50}},
       {"quicktime",
        mus_quicktime,
        [] {
