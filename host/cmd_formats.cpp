@@ -42,7 +42,8 @@ void print_json(const std::vector<FormatLine>& lines) {
                      {"dataFormat", line.record.dataFormat},
                      {"description", line.description}});
   }
-  std::printf("%s\n", array.dump(2).c_str());
+  // A module's texts may hold any bytes: one JSON cannot hold shows as U+FFFD.
+  std::printf("%s\n", array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
 
 int run_formats(const HostOptions& options, const std::string& providerText, bool json) {

@@ -123,7 +123,8 @@ int run_info(const HostOptions& options, const std::vector<std::string>& paths, 
   if (json) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const FileFacts& facts : all) array.push_back(to_json(facts));
-    std::printf("%s\n", array.dump(2).c_str());
+    // Paths are bytes, not always UTF-8: a byte JSON cannot hold shows as U+FFFD.
+    std::printf("%s\n", array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   } else {
     print_table(all);
   }

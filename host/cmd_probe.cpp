@@ -141,7 +141,10 @@ int run_probe(const ProbeOptions& options) {
       print_failure_line(result);
     }
   }
-  if (options.json) std::printf("%s\n", array.dump(2).c_str());
+  // Paths are bytes, not always UTF-8: a byte JSON cannot hold shows as U+FFFD.
+  if (options.json) {
+    std::printf("%s\n", array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  }
   std::fflush(stdout);
   mus_set_error_handler(previous);
   mus_set_message_stream(nullptr);

@@ -46,7 +46,8 @@ void print_json(const std::vector<ProviderLine>& lines) {
                      {"extension", line.extension},
                      {"description", line.description}});
   }
-  std::printf("%s\n", array.dump(2).c_str());
+  // A module's texts may hold any bytes: one JSON cannot hold shows as U+FFFD.
+  std::printf("%s\n", array.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
 }
 
 int run_providers(const HostOptions& options, bool json) {

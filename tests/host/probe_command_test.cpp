@@ -56,6 +56,19 @@ TEST(ProbeCommand, JsonDescribesEachFile) {
   EXPECT_EQ(file["commentEnd"], 0);
 }
 
+// A path that is not UTF-8 still gives parseable JSON (U+FFFD for the byte).
+TEST(ProbeCommand, JsonOfAPathThatIsNotUtf8) {
+  fixture::TempDir dir;
+  std::string aiff = dir.write("caf\xE9.aif", minimal_aiff());
+  ProbeRun run = probe("--json " + shell_quoted(aiff));
+  EXPECT_EQ(run.status, 0);
+  nlohmann::json files = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_FALSE(files.is_discarded()) << run.out;
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0]["path"], dir.file("caf\xEF\xBF\xBD.aif"));
+  EXPECT_EQ(files[0]["headerType"], 56);
+}
+
 TEST(ProbeCommand, EmptyFileIsAnErrorObjectAndExitOne) {
   fixture::TempDir dir;
   std::string empty = dir.write("empty.snd", Bytes{});

@@ -84,6 +84,21 @@ TEST_F(ReadCommands, InfoJsonFollowsTheContract) {
   EXPECT_EQ(files[0].dump(), expected.dump());  // the keys in the contract's order too
 }
 
+// A path is bytes, not always UTF-8: the JSON still parses, with each byte
+// that is not UTF-8 shown as U+FFFD, and the file is still described.
+TEST_F(ReadCommands, InfoJsonOfAPathThatIsNotUtf8) {
+  std::string path = dir.write("caf\xE9.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
+  std::string missing = dir.file("gone\xE9.aif");
+  int status = -1;
+  nlohmann::json files = nlohmann::json::parse(sfhost("info --json " + path + " " + missing, &status), nullptr, false);
+  EXPECT_EQ(status, 1);
+  ASSERT_FALSE(files.is_discarded());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0]["path"], dir.file("caf\xEF\xBF\xBD.aif"));
+  EXPECT_EQ(files[0]["channels"], 1);
+  EXPECT_TRUE(files[1].contains("error"));
+}
+
 TEST_F(ReadCommands, InfoFindsEachFileByItsProviderAndReportsFailures) {
   std::string sun = dir.write("tone.au", fixture::next_file(2, 8000, 1, Bytes{}.zeros(8)));
   std::string nist = dir.write("tone.nist", fixture::nist_file(1, 16000, 2, "01", 4, Bytes{}.zeros(8)));
