@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "file_reading.h"
 #include "format_dialog.h"
 #include "module_loader.h"
 #include "names.h"
@@ -35,17 +36,20 @@ class SourceFile {
     if (reader_ != nullptr) provider_->DestroyReader(reader_);
   }
 
-  bool open(const ModuleLoader& module, const std::string& path) {
-    for (std::uint32_t i = 0; i < module.providerCount(); ++i) {
-      StreamProvider* provider = module.provider(i);
-      FileInfoRecord info{};
-      if (provider == nullptr || provider->GetFileInfo(path.c_str(), &record_, &info) != ResultOk) continue;
-      ReaderStream* reader = nullptr;
-      if (provider->CreateReader(&record_, &reader) != ResultOk || reader == nullptr) continue;
-      provider_ = provider;
-      reader_ = reader;
-      return reader_->Open(path.c_str()) == ResultOk;
+  // False with a one-line `reason` when no provider reads `path`.
+  bool open(const ModuleLoader& module, const std::string& path, std::string& reason) {
+    ReadableFile file;
+    if (!find_reading_provider(module, path, file, reason)) return false;
+    record_ = file.record;
+    ReaderStream* reader = nullptr;
+    if (file.provider->CreateReader(&record_, &reader) != ResultOk || reader == nullptr) {
+      reason = "the provider makes no reader for it";
+      return false;
     }
+    provider_ = file.provider;
+    reader_ = reader;
+    if (reader_->Open(path.c_str()) == ResultOk) return true;
+    reason = "the reader could not open the file";
     return false;
   }
 
@@ -175,8 +179,9 @@ int run_convert(const HostOptions& host, const ConvertOptions& options) {
   ModuleLoader module;
   if (!load_module(module, host.modulePath)) return exit_failure;
   SourceFile source;
-  if (!source.open(module, options.input)) {
-    std::fprintf(stderr, "sfhost: convert: no provider reads %s\n", options.input.c_str());
+  std::string reason;
+  if (!source.open(module, options.input, reason)) {
+    std::fprintf(stderr, "sfhost: convert: %s: %s\n", options.input.c_str(), reason.c_str());
     return exit_failure;
   }
   OutputFormat chosen;

@@ -1,5 +1,7 @@
 // sfhost probe: recognises each file with the sound-file library's header
 // reader, linked directly (no module), and prints what it found.
+#include <sys/stat.h>
+
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <cstdlib>
@@ -74,12 +76,23 @@ struct ProbeResult {
   std::string error;
 };
 
+// Only plain files are read: opening a FIFO would wait for a writer for ever.
+// A path that cannot be looked at is left to the library, which says why.
+bool is_other_than_plain_file(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 ProbeResult probe_one(const std::string& path, std::FILE* notes_stream) {
   reported = false;
   reported_text.clear();
   std::string notes;
   ProbeResult result;
   result.path = path;
+  if (is_other_than_plain_file(path)) {
+    result.error = "not a plain file";
+    return result;
+  }
   result.ok = read_collecting_notes(path, notes_stream, notes) == 0;
   if (!result.ok) result.error = reported ? one_line(reported_text) : silent_failure_reason(notes);
   return result;

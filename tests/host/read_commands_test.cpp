@@ -1,5 +1,8 @@
-// sfhost info and decode, run as a user would.
+// sfhost info and decode, run as a user would, and the files that no reading
+// command accepts.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -62,6 +65,22 @@ TEST_F(ReadCommands, DecodeRefusesToWriteOverItsInput) {
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(message.find("same file"), std::string::npos) << message;
     EXPECT_EQ(fixture::read_file(path), before) << out;
+  }
+}
+
+// Only plain files are sound files: a FIFO with no writer would block the
+// open for ever, so every command that reads a file refuses it at once.
+TEST_F(ReadCommands, EveryReadingCommandRefusesAFifo) {
+  std::string fifo = dir.file("fifo.aif");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string commands[] = {"info " + fifo, "info --json " + fifo, "decode " + fifo + " -o " + dir.file("o.raw"),
+                                  "convert " + fifo + " " + dir.file("o.au"), "probe " + fifo, "probe --json " + fifo};
+  for (const std::string& command : commands) {
+    int status = -1;
+    std::string message = fixture::capture_command("timeout 10 " + std::string(SFHOST_PATH) + " " + command + " 2>&1",
+                                                   &status);
+    EXPECT_EQ(status, 1) << command;
+    EXPECT_NE(message.find("not a plain file"), std::string::npos) << command << ": " << message;
   }
 }
 
