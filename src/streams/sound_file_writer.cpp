@@ -96,6 +96,9 @@ bool SoundFileWriter::SetFormat(const FormatRecord* record, const WAVEFORMATEX* 
   if (pcm->nSamplesPerSec != record->waveFormat.nSamplesPerSec) return false;
   if (pcm->nChannels != record->waveFormat.nChannels) return false;
   if (pcm->nChannels == 0) return false;
+  // Every header holds the rate as a signed 32-bit number; a larger one
+  // would be written as a negative rate.
+  if (pcm->nSamplesPerSec > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return false;
   if (pcm->nBlockAlign == 0 || pcm->nBlockAlign < pcm->nChannels * pcm_bytes_per_sample(*pcm)) return false;
   std::memcpy(&waveFormat_, pcm, sizeof waveFormat_);
   dataFormat_ = record->dataFormat;

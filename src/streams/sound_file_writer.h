@@ -46,9 +46,10 @@ class SoundFileWriter : public WriterStream {
 
   // Slot 9. Closes any open file, then takes `pcm` and the record's data
   // format. False for a null argument, a tag other than 1, a rate or channel
-  // count other than the record's, no channels, or a block alignment of 0 or
-  // smaller than one frame of PCM samples (2 bytes each at 16 bits, 1 byte
-  // otherwise), which would make Write read beyond the caller's buffer.
+  // count other than the record's, no channels, a rate beyond the headers'
+  // signed 32-bit rate fields, or a block alignment of 0 or smaller than one
+  // frame of PCM samples (2 bytes each at 16 bits, 1 byte otherwise), which
+  // would make Write read beyond the caller's buffer.
   bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* pcm) override;
 
   // Frames accepted since the last Open (kept after Close).

@@ -182,6 +182,13 @@ TEST_F(WriterStreamTest, SetFormatRefusesWhatWriteCannotServe) {
   WAVEFORMATEX none = pcm_format(0, 44100);
   none.nBlockAlign = 2;
   EXPECT_FALSE(writer.SetFormat(&silent, &none));
+  // The headers hold the rate as a signed 32-bit number: 3000000000 Hz would
+  // be written as a negative rate.
+  FormatRecord fast = format_record(aiff_id, 2, 3000000000u, mus_bshort);
+  WAVEFORMATEX too_fast = pcm_format(2, 3000000000u);
+  EXPECT_FALSE(writer.SetFormat(&fast, &too_fast));
+  fast.waveFormat.nSamplesPerSec = too_fast.nSamplesPerSec = INT32_MAX;
+  EXPECT_TRUE(writer.SetFormat(&fast, &too_fast));
 }
 
 TEST_F(WriterStreamTest, SetFormatAcceptsAnyWidthAndWiderBlocks) {
