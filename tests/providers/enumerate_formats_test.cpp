@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 #include "provider_fixtures.h"
 #include "providers/codec_tables.h"
@@ -25,7 +26,7 @@ struct EnumerationCase {
   int provider;
   std::uint32_t providerId;
   std::size_t calls;
-  std::size_t codecs;
+  std::vector<std::int32_t> codecs;  // in the order offered
   Expected first;
   Expected last;
 };
@@ -49,11 +50,13 @@ TEST_P(UnfilteredEnumeration, OffersCodecsTimesChannelsTimesRates) {
   Collected collected;
   ASSERT_EQ(provider->EnumerateFormats(nullptr, provider_test::collect, user_of(collected)), ResultOk);
   ASSERT_EQ(collected.blocks.size(), c.calls);
+  ASSERT_EQ(c.codecs.size() * 14, c.calls);
   expect_block(collected.blocks.front(), c.providerId, c.first);
   expect_block(collected.blocks.back(), c.providerId, c.last);
   for (std::size_t i = 0; i < collected.blocks.size(); ++i) {
     const FormatBlock& block = collected.blocks[i];
     // Codec outermost, then channels 1 and 2, then the rates ascending.
+    EXPECT_EQ(block.record.dataFormat, c.codecs[i / 14]) << i;
     EXPECT_EQ(block.record.waveFormat.nSamplesPerSec, StandardRates[i % 7]);
     EXPECT_EQ(block.record.waveFormat.nChannels, (i / 7) % 2 + 1);
     EXPECT_EQ(block.record.waveFormat.cbSize, 18);
@@ -67,10 +70,11 @@ TEST_P(UnfilteredEnumeration, OffersCodecsTimesChannelsTimesRates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Providers, UnfilteredEnumeration,
-    testing::Values(EnumerationCase{0, 0x11120000, 196, 14, {8000, 1, 3}, {48000, 2, 9}},
-                    EnumerationCase{1, 0x11130000, 168, 12, {8000, 1, 2}, {48000, 2, 13}},
-                    EnumerationCase{2, 0x1113000E, 70, 5, {8000, 1, 2}, {48000, 2, 4}},
-                    EnumerationCase{3, 0x11130004, 112, 8, {8000, 1, 3}, {48000, 2, 11}}));
+    testing::Values(
+        EnumerationCase{0, 0x11120000, 196, {3, 7, 2, 6, 1, 10, 14, 16, 8, 16, 5, 11, 4, 9}, {8000, 1, 3}, {48000, 2, 9}},
+        EnumerationCase{1, 0x11130000, 168, {2, 6, 1, 5, 8, 4, 9, 11, 12, 17, 18, 13}, {8000, 1, 2}, {48000, 2, 13}},
+        EnumerationCase{2, 0x1113000E, 70, {2, 6, 1, 5, 4}, {8000, 1, 2}, {48000, 2, 4}},
+        EnumerationCase{3, 0x11130004, 112, {3, 2, 1, 10, 8, 16, 5, 11}, {8000, 1, 3}, {48000, 2, 11}}));
 
 TEST(UnfilteredEnumeration, AiffOffersLittleEndian24BitTwice) {
   AiffAifcProvider provider;
