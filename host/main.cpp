@@ -1,5 +1,6 @@
 // sfhost: drives the module's providers and streams from the shell.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <csignal>
 
 #include "commands.h"
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
     return status == 0 ? exit_ok : exit_usage;
+  }
+  if (options.exitStatus == exit_usage) {
+    // The command has said which value it cannot use; its usage follows.
+    std::fputs(app.help().c_str(), stderr);
   }
   return options.exitStatus;
 }

@@ -55,6 +55,11 @@ TEST(HostUsage, UsageErrorsShowTheCommandsUsage) {
       {"probe", "probe"},
       {"choose --channels 3", "choose"},
       {"choose --rate 0", "choose"},
+      // Values the command line takes but the command cannot use.
+      {"formats -p wav", "formats"},
+      {"encode -p nosuch -c bshort -r 8000 -n 2 -o x.aif", "encode"},
+      {"encode -p aiff -c nosuch -r 8000 -n 2 -o x.aif", "encode"},
+      {"encode -p aiff -c bshort -r 8000 -n 0 -o x.aif", "encode"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
