@@ -262,6 +262,37 @@ TEST_F(ReaderStreamTest, PositionCountsWholeFramesOfAnOddSampleCount) {
   EXPECT_EQ(samples, 5);  // the header's count, as it stands
 }
 
+// A host that keeps GetPosition's fraction and hands it back to SetPosition
+// returns to the same place: the product of a quotient and its divisor can
+// fall just short of the whole sample (15 / 22 * 22 is 14.999...), which
+// truncation must not turn into the sample (or frame) before.
+TEST_F(ReaderStreamTest, SetPositionOfAReportedFractionReturnsToIt) {
+  std::vector<int> values(22);
+  for (int i = 0; i < 22; ++i) values[i] = i + 1;
+  std::string mono = write("mono22.aif", fixture::aiff_file(1, 22, 16, 8000, fixture::be16_samples(values)));
+  std::string stereo = stereo_ramp(99);
+  for (const std::string& path : {mono, stereo}) {
+    ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+    WAVEFORMATEX format{};
+    ASSERT_EQ(reader.GetWaveFormat(&format), ResultOk);
+    unsigned char frame[4];
+    std::uint32_t got = 0;
+    for (int frames_read = 0;; ++frames_read) {
+      double fraction = position_of(reader);
+      std::int16_t next = 0;
+      ASSERT_EQ(reader.Read(frame, format.nBlockAlign, &got), ResultOk);
+      if (got == 0) break;
+      std::memcpy(&next, frame, 2);
+      ASSERT_EQ(reader.SetPosition(fraction), ResultOk);
+      ASSERT_EQ(position_of(reader), fraction) << path << ", frame " << frames_read;
+      ASSERT_EQ(reader.Read(frame, format.nBlockAlign, &got), ResultOk);
+      std::int16_t again = 0;
+      std::memcpy(&again, frame, 2);
+      ASSERT_EQ(again, next) << path << ", frame " << frames_read;
+    }
+  }
+}
+
 TEST_F(ReaderStreamTest, SetPositionInThreeByteSamples) {
   std::string path = write("b24.aif", fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(0x100).be24(0x200).be24(0x300).be24(0x400)));
   ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
