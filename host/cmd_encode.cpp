@@ -87,7 +87,8 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
     std::fprintf(stderr, "sfhost: encode: the provider does not take this PCM format\n");
     return exit_failure;
   }
-  if (options.input != "-" && same_file(options.input, options.output)) {
+  // Standard input may be OUT itself (a shell redirect): /dev/stdin names it.
+  if (same_file(options.input == "-" ? "/dev/stdin" : options.input, options.output)) {
     std::fprintf(stderr, "sfhost: encode: IN and OUT are the same file\n");
     return exit_failure;
   }

@@ -120,6 +120,8 @@ TEST_F(HostWriting, UsageAndFileErrors) {
   EXPECT_EQ(run("convert '" + dir.file("missing.aif") + "' '" + out + "'"), 1);
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + pcmPath + "'"), 1);
   EXPECT_EQ(fixture::read_file(pcmPath), pcm);
+  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -o '" + pcmPath + "' < '" + pcmPath + "'"), 1);
+  EXPECT_EQ(fixture::read_file(pcmPath), pcm);
 }
 
 // A file-size limit reached exactly at the end of a block: the next write
