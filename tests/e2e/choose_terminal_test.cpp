@@ -2,7 +2,6 @@
 // printed record, and a terminal left as it was found on every way out.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,12 +17,7 @@ std::string file_text(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using fixture::lines_of;
 
 // The screen line holding `text`, or empty.
 std::string line_with(const std::string& screen, const std::string& text) {

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,12 +9,7 @@
 
 namespace {
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using fixture::lines_of;
 
 std::string sfhost(const std::string& arguments, int* status) {
   return fixture::capture_command(std::string(SFHOST_PATH) + " " + arguments + " 2>/dev/null", status);
