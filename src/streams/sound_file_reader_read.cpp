@@ -2,8 +2,8 @@
 // interleaved 16-bit PCM, never past the end of the sound data.
 #include <cstring>
 
-#include "errors/alloc.h"
 #include "sound/sound.h"
+#include "streams/channel_arrays.h"
 #include "streams/sound_file_reader.h"
 
 namespace {
@@ -12,69 +12,44 @@ namespace {
 // that the channel arrays stay small whatever byte count the host asks for.
 constexpr std::int64_t chunk_samples = 65536;
 
-// One zero-filled array of internal samples per channel, in one block.
-class ChannelArrays {
- public:
-  ChannelArrays(int chans, std::int64_t frames) : chans_(chans) {
-    auto count = static_cast<std::size_t>(chans);
-    samples_ = static_cast<mus_sample_t*>(mus_calloc(count * static_cast<std::size_t>(frames), sizeof(mus_sample_t)));
-    pointers_ = static_cast<mus_sample_t**>(mus_calloc(count, sizeof(mus_sample_t*)));
-    if (samples_ == nullptr || pointers_ == nullptr) return;
-    for (int k = 0; k < chans; ++k) pointers_[k] = samples_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(frames);
-  }
-  ~ChannelArrays() {
-    mus_free(pointers_);
-    mus_free(samples_);
-  }
-  ChannelArrays(const ChannelArrays&) = delete;
-  ChannelArrays& operator=(const ChannelArrays&) = delete;
+void store(unsigned char* at, mus_sample_t sample) {
+  std::int16_t pcm = pcm16_from_internal(sample);
+  std::memcpy(at, &pcm, sizeof pcm);
+}
 
-  bool ok() const { return samples_ != nullptr && pointers_ != nullptr; }
-  mus_sample_t** pointers() const { return pointers_; }
+template <int Chans>
+void interleave_fixed(mus_sample_t* const* channels, unsigned char* out, int frames) {
+  const mus_sample_t* channel[Chans];
+  for (int k = 0; k < Chans; ++k) channel[k] = channels[k];
+  for (int j = 0; j < frames; ++j)
+    for (int k = 0; k < Chans; ++k) store(out + (static_cast<std::size_t>(j) * Chans + k) * 2, channel[k][j]);
+}
 
-  // Interleaves `frames` frames into `out` as 16-bit PCM in the host's byte
-  // order. The host's buffer need not be aligned for 16-bit stores. Mono and
-  // stereo, nearly every file, get loops of fixed stride that the compiler
-  // can vectorise.
-  void interleave(unsigned char* out, int frames) const {
-    if (chans_ == 1) return interleave_fixed<1>(out, frames);
-    if (chans_ == 2) return interleave_fixed<2>(out, frames);
-    for (int j = 0; j < frames; ++j)
-      for (int k = 0; k < chans_; ++k) store(out + (static_cast<std::size_t>(j) * chans_ + k) * 2, pointers_[k][j]);
-  }
-
- private:
-  static void store(unsigned char* at, mus_sample_t sample) {
-    std::int16_t pcm = pcm16_from_internal(sample);
-    std::memcpy(at, &pcm, sizeof pcm);
-  }
-
-  template <int Chans>
-  void interleave_fixed(unsigned char* out, int frames) const {
-    const mus_sample_t* channel[Chans];
-    for (int k = 0; k < Chans; ++k) channel[k] = pointers_[k];
-    for (int j = 0; j < frames; ++j)
-      for (int k = 0; k < Chans; ++k) store(out + (static_cast<std::size_t>(j) * Chans + k) * 2, channel[k][j]);
-  }
-
-  int chans_;
-  mus_sample_t* samples_ = nullptr;
-  mus_sample_t** pointers_ = nullptr;
-};
+// Interleaves `frames` frames of `chans` channels into `out` as 16-bit PCM in
+// the host's byte order. The host's buffer need not be aligned for 16-bit
+// stores. Mono and stereo, nearly every file, get loops of fixed stride that
+// the compiler can vectorise.
+void interleave(mus_sample_t* const* channels, int chans, unsigned char* out, int frames) {
+  if (chans == 1) return interleave_fixed<1>(channels, out, frames);
+  if (chans == 2) return interleave_fixed<2>(channels, out, frames);
+  for (int j = 0; j < frames; ++j)
+    for (int k = 0; k < chans; ++k)
+      store(out + (static_cast<std::size_t>(j) * chans + k) * 2, channels[k][j]);
+}
 
 }  // namespace
 
 std::int64_t SoundFileReader::readFrames(unsigned char* out, std::int64_t frames) {
   int chans = waveFormat.nChannels;
   std::int64_t chunk_frames = std::max<std::int64_t>(1, chunk_samples / chans);
-  ChannelArrays arrays(chans, std::min(frames, chunk_frames));
+  ChannelArrays arrays(chans, static_cast<std::size_t>(std::min(frames, chunk_frames)));
   if (!arrays.ok()) return -1;
   std::int64_t delivered = 0;
   while (delivered < frames) {
     int asked = static_cast<int>(std::min(frames - delivered, chunk_frames));
     int got = mus_file_read_samples(descriptor, 0, chans, asked, arrays.pointers());
     if (got < 0) return -1;
-    arrays.interleave(out + delivered * waveFormat.nBlockAlign, got);
+    interleave(arrays.pointers(), chans, out + delivered * waveFormat.nBlockAlign, got);
     delivered += got;
     if (got < asked) break;  // the file ended
   }

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <limits>
 
-#include "errors/alloc.h"
 #include "sound/sound.h"
+#include "streams/channel_arrays.h"
 #include "streams/durations.h"
 
 namespace {
@@ -16,31 +16,6 @@ constexpr int pcm8_to_internal_factor = 1 << 16;
 constexpr int pcm8_offset = 128;
 
 int pcm_bytes_per_sample(const WAVEFORMATEX& format) { return format.wBitsPerSample == 16 ? 2 : 1; }
-
-// The channel arrays of one Write: `chans` pointers into one block of
-// chans × frames internal samples, released when the holder goes.
-class ChannelArrays {
- public:
-  ChannelArrays(int chans, std::size_t frames) {
-    pointers_ = static_cast<mus_sample_t**>(mus_calloc(static_cast<std::size_t>(chans), sizeof(mus_sample_t*)));
-    samples_ = static_cast<mus_sample_t*>(mus_calloc(static_cast<std::size_t>(chans) * frames, sizeof(mus_sample_t)));
-    if (pointers_ == nullptr || samples_ == nullptr) return;
-    for (int k = 0; k < chans; ++k) pointers_[k] = samples_ + static_cast<std::size_t>(k) * frames;
-  }
-  ~ChannelArrays() {
-    mus_free(samples_);
-    mus_free(pointers_);
-  }
-  ChannelArrays(const ChannelArrays&) = delete;
-  ChannelArrays& operator=(const ChannelArrays&) = delete;
-
-  bool ok() const { return pointers_ != nullptr && samples_ != nullptr; }
-  mus_sample_t** get() const { return pointers_; }
-
- private:
-  mus_sample_t** pointers_ = nullptr;
-  mus_sample_t* samples_ = nullptr;
-};
 
 // Sample j × chans + k of the buffer goes to channel k, frame j.
 void deinterleave_pcm16(const unsigned char* bytes, int chans, std::size_t frames, mus_sample_t** channels) {
@@ -139,11 +114,12 @@ ResultCode SoundFileWriter::Write(const void* buffer, std::uint32_t bytes) {
   if (!arrays.ok()) return ResultFailed;
   const auto* source = static_cast<const unsigned char*>(buffer);
   if (waveFormat_.wBitsPerSample == 16) {
-    deinterleave_pcm16(source, chans, frames, arrays.get());
+    deinterleave_pcm16(source, chans, frames, arrays.pointers());
   } else {
-    deinterleave_pcm8(source, chans, frames, arrays.get());
+    deinterleave_pcm8(source, chans, frames, arrays.pointers());
   }
-  if (mus_sound_write(descriptor_, 0, static_cast<int>(frames) - 1, chans, arrays.get()) == -1) return ResultFailed;
+  if (mus_sound_write(descriptor_, 0, static_cast<int>(frames) - 1, chans, arrays.pointers()) == -1)
+    return ResultFailed;
   framesWritten_ = total_frames;
   return ResultOk;
 }
