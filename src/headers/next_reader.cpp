@@ -1,6 +1,7 @@
 // Sun/NeXT ".snd": six big-endian words, a comment up to the data, and the
 // samples. BICSF files are NeXT files with a 1024-byte extension of records.
 #include "headers/headers.h"
+#include "headers/next_encodings.h"
 #include "headers/reader_support.h"
 
 namespace {
@@ -15,16 +16,6 @@ constexpr std::uint32_t bicsf_marker = 0x0001A364;
 // The marker's bytes 00 01 A3 64 (at 28) read as a little-endian word.
 constexpr int bicsf_type_specifier = 0x64A30100;
 constexpr int bicsf_data_location = 1024;
-
-struct NextEncoding {
-  int encoding;
-  int data_format;
-};
-constexpr NextEncoding next_encodings[] = {
-    {1, mus_mulaw},   {2, mus_byte},    {3, mus_bshort},  {4, mus_b24int},   {5, mus_bint},
-    {6, mus_bfloat},  {7, mus_bdouble}, {18, mus_bshort}, {27, mus_alaw},    {30, mus_lint},
-    {31, mus_lfloat}, {32, mus_bintn},  {33, mus_lintn},  {34, mus_ldouble},
-};
 
 int data_format_of_encoding(int encoding) {
   for (const NextEncoding& entry : next_encodings)

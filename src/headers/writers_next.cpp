@@ -1,25 +1,16 @@
 // Sun/NeXT header: ".snd", data location, data size, encoding, rate,
 // channels, all 32-bit big-endian, then zeros up to the data location.
 #include "headers/headers.h"
+#include "headers/next_encodings.h"
 #include "headers/writers_staging.h"
 
 namespace {
 constexpr int next_minimum_location = 28;
 
-struct NextEncoding {
-  int dataFormat;
-  int encoding;
-};
-
-constexpr NextEncoding next_encodings[] = {
-    {mus_mulaw, 1},  {mus_byte, 2},    {mus_bshort, 3},   {mus_b24int, 4}, {mus_bint, 5},
-    {mus_bfloat, 6}, {mus_bdouble, 7}, {mus_alaw, 27},    {mus_lint, 30},  {mus_lfloat, 31},
-    {mus_bintn, 32}, {mus_lintn, 33},  {mus_ldouble, 34},
-};
-
+// The first encoding listed for the format.
 int next_encoding(int data_format) {
   for (const NextEncoding& entry : next_encodings)
-    if (entry.dataFormat == data_format) return entry.encoding;
+    if (entry.data_format == data_format) return entry.encoding;
   return -1;
 }
 }  // namespace
