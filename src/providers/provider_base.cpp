@@ -7,12 +7,19 @@
 #include "streams/reader_stream.h"
 #include "streams/writer_stream.h"
 
-ResultCode ProviderBase::DestroyWriter(WriterStream* writer) {
-  if (writer == nullptr) return ResultInvalidArgument;
-  writer->Close();  // a writer never opened answers ResultNotOpen, which is harmless
-  delete writer;
+namespace {
+// Destroying a reader or a writer: closed first (a stream never opened
+// answers ResultNotOpen, which is harmless), then deleted.
+template <class Stream>
+ResultCode close_and_delete(Stream* stream) {
+  if (stream == nullptr) return ResultInvalidArgument;
+  stream->Close();
+  delete stream;
   return ResultOk;
 }
+}  // namespace
+
+ResultCode ProviderBase::DestroyWriter(WriterStream* writer) { return close_and_delete(writer); }
 
 ResultCode ProviderBase::MakeFormatRecord(const WAVEFORMATEX* pcm, FormatRecord* record) {
   if (pcm == nullptr || record == nullptr || !is_plain_pcm(*pcm)) return ResultInvalidArgument;
@@ -34,11 +41,6 @@ ResultCode ProviderBase::ShowConfigDialog(WindowHandle hostWindow, WindowHandle*
                             static_cast<std::int32_t>(wantedChannels), callback, user);
 }
 
-ResultCode ProviderBase::DestroyReader(ReaderStream* reader) {
-  if (reader == nullptr) return ResultInvalidArgument;
-  reader->Close();  // a reader never opened answers ResultNotOpen, which is harmless
-  delete reader;
-  return ResultOk;
-}
+ResultCode ProviderBase::DestroyReader(ReaderStream* reader) { return close_and_delete(reader); }
 
 std::uint32_t ProviderBase::GetExtensionCount() { return 1; }
