@@ -68,7 +68,8 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
   std::optional<int> codec = parse_codec(options.codec);
   if (!codec) return usage_error("unknown codec", options.codec);
   // A frame must fit the 16-bit block alignment of the wave format.
-  std::uint32_t frame_bytes = options.channels * (options.bits == 16 ? 2u : 1u);
+  std::uint32_t frame_bytes =
+      options.channels * static_cast<std::uint32_t>(plain_pcm_bytes_per_sample(options.bits));
   if (options.channels == 0 || frame_bytes > 0xFFFFu) {
     return usage_error("unusable channel count", std::to_string(options.channels));
   }

@@ -33,16 +33,20 @@ inline bool is_plain_pcm(const WAVEFORMATEX& format) {
   return format.cbSize == 0 && format.wFormatTag == WAVE_FORMAT_PCM;
 }
 
-// Plain PCM as a host hands it over: interleaved signed 16-bit samples, or
-// unsigned 8-bit ones for any other `bits`; nBlockAlign and nAvgBytesPerSec
-// follow from the channels and rate, cbSize is 0.
+// Bytes of one sample of the host's PCM: signed 16-bit samples, or unsigned
+// 8-bit ones for any other `bits`.
+inline constexpr int plain_pcm_bytes_per_sample(int bits) { return bits == 16 ? 2 : 1; }
+
+// Plain PCM as a host hands it over, interleaved: nBlockAlign and
+// nAvgBytesPerSec follow from the channels, the sample width and the rate;
+// cbSize is 0.
 inline WAVEFORMATEX plain_pcm_format(std::uint16_t chans, std::uint32_t rate, std::uint16_t bits) {
   WAVEFORMATEX format{};
   format.wFormatTag = WAVE_FORMAT_PCM;
   format.nChannels = chans;
   format.nSamplesPerSec = rate;
   format.wBitsPerSample = bits;
-  format.nBlockAlign = static_cast<std::uint16_t>(chans * (bits == 16 ? 2 : 1));
+  format.nBlockAlign = static_cast<std::uint16_t>(chans * plain_pcm_bytes_per_sample(bits));
   format.nAvgBytesPerSec = format.nBlockAlign * rate;
   format.cbSize = 0;
   return format;

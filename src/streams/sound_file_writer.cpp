@@ -15,8 +15,6 @@ constexpr int pcm16_to_internal_factor = 1 << 8;
 constexpr int pcm8_to_internal_factor = 1 << 16;
 constexpr int pcm8_offset = 128;
 
-int pcm_bytes_per_sample(const WAVEFORMATEX& format) { return format.wBitsPerSample == 16 ? 2 : 1; }
-
 // Sample j × chans + k of the buffer goes to channel k, frame j.
 void deinterleave_pcm16(const unsigned char* bytes, int chans, std::size_t frames, mus_sample_t** channels) {
   for (std::size_t j = 0; j < frames; ++j) {
@@ -74,7 +72,10 @@ bool SoundFileWriter::SetFormat(const FormatRecord* record, const WAVEFORMATEX* 
   // Every header holds the rate as a signed 32-bit number; a larger one
   // would be written as a negative rate.
   if (pcm->nSamplesPerSec > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  if (pcm->nBlockAlign == 0 || pcm->nBlockAlign < pcm->nChannels * pcm_bytes_per_sample(*pcm)) return false;
+  if (pcm->nBlockAlign == 0 ||
+      pcm->nBlockAlign < pcm->nChannels * plain_pcm_bytes_per_sample(pcm->wBitsPerSample)) {
+    return false;
+  }
   std::memcpy(&waveFormat_, pcm, sizeof waveFormat_);
   dataFormat_ = record->dataFormat;
   formatAccepted_ = true;
