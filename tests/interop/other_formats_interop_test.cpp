@@ -30,6 +30,7 @@
 
 #include "headers/headers.h"
 #include "support/bytes.h"
+#include "support/peer_files.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
 #include <sndfile.h>
@@ -133,27 +134,13 @@ int sndfile_channels(int format) {
   return type == wve || type == svx ? 1 : 2;
 }
 
-bool write_with_sndfile(const std::string& path, int format) {
-  SF_INFO info{};
-  info.channels = sndfile_channels(format);
-  info.samplerate = sndfile_rate;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) return false;
-  std::vector<short> frames(static_cast<std::size_t>(sndfile_frames * info.channels));
-  for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<short>((i * 37) % 20000 - 10000);
-  sf_count_t written = sf_writef_short(file, frames.data(), sndfile_frames);
-  sf_close(file);
-  return written == sndfile_frames;
-}
+constexpr int sox_rate = 8000;
 
-bool write_with_sox(const std::string& path, const char* options) {
-  std::string command =
-      std::string("sox -n -r 8000 ") + options + " '" + path + "' synth 0.05 sine 440 2>/dev/null";
-  return fixture::run_command(command) == 0;
+bool write_peer_file(const std::string& path, const PeerCase& c) {
+  if (c.soxArgs != nullptr) return fixture::write_with_sox(path, sox_rate, c.soxArgs);
+  return fixture::write_with_sndfile(path, c.sndfileFormat, sndfile_channels(c.sndfileFormat), sndfile_rate,
+                                     sndfile_frames);
 }
-
-bool have_sox() { return fixture::run_command("command -v sox >/dev/null 2>&1") == 0; }
 
 struct PeerFacts {
   int chans = 0;
@@ -247,15 +234,14 @@ std::int64_t expected_samples(const std::vector<std::uint8_t>& b, const PeerCase
 TEST(OtherFormatsInterop, ReadsWhatThePeersWrite) {
   ASSERT_EQ(initialize_header_state(), 0);
   fixture::TempDir dir;
-  bool sox = have_sox();
+  bool sox = fixture::have_sox();
   if (!sox) std::cout << "SoX is not installed: its rows are not checked\n";
   int index = 0;
   for (const PeerCase& c : peer_cases) {
     SCOPED_TRACE(c.label);
     if (c.soxArgs != nullptr && !sox) continue;
     std::string path = dir.file("peer" + std::to_string(index++) + "." + c.extension);
-    ASSERT_TRUE(c.soxArgs != nullptr ? write_with_sox(path, c.soxArgs)
-                                     : write_with_sndfile(path, c.sndfileFormat));
+    ASSERT_TRUE(write_peer_file(path, c));
     PeerFacts peer;
     ASSERT_TRUE(peer_facts(path, &peer));
     std::vector<std::uint8_t> bytes = fixture::read_file(path);

@@ -21,6 +21,7 @@
 
 #include "headers/headers.h"
 #include "support/bytes.h"
+#include "support/peer_files.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
 #include <sndfile.h>
@@ -133,24 +134,12 @@ int sndfile_channels_for(int format) {
   return adpcm ? 1 : sndfile_channels;
 }
 
-bool write_with_sndfile(const std::string& path, int format) {
-  SF_INFO info{};
-  info.channels = sndfile_channels_for(format);
-  info.samplerate = sndfile_rate;
-  info.format = format;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) return false;
-  std::vector<short> frames(static_cast<std::size_t>(sndfile_frames * info.channels));
-  for (std::size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<short>((i * 37) % 20000 - 10000);
-  sf_count_t written = sf_writef_short(file, frames.data(), sndfile_frames);
-  sf_close(file);
-  return written == sndfile_frames;
-}
+constexpr int sox_rate = 16000;
 
-bool write_with_sox(const std::string& path, const char* options) {
-  std::string command =
-      std::string("sox -n -r 16000 ") + options + " '" + path + "' synth 0.05 sine 440 2>/dev/null";
-  return fixture::run_command(command) == 0;
+bool write_peer_file(const std::string& path, const PeerCase& c) {
+  if (c.soxArgs != nullptr) return fixture::write_with_sox(path, sox_rate, c.soxArgs);
+  return fixture::write_with_sndfile(path, c.sndfileFormat, sndfile_channels_for(c.sndfileFormat),
+                                     sndfile_rate, sndfile_frames);
 }
 
 // Where the samples start, from the file's own layout.
@@ -175,19 +164,16 @@ int data_location_of(const std::vector<std::uint8_t>& bytes, Layout layout) {
   return -1;
 }
 
-bool have_sox() { return fixture::run_command("command -v sox >/dev/null 2>&1") == 0; }
-
 TEST(PeerHeadersProbe, ReadsWhatThePeersWrite) {
   ASSERT_EQ(initialize_header_state(), 0);
   fixture::TempDir dir;
-  bool sox = have_sox();
+  bool sox = fixture::have_sox();
   int index = 0;
   for (const PeerCase& c : peer_cases) {
     SCOPED_TRACE(c.label);
     if (c.soxArgs != nullptr && !sox) continue;
     std::string path = dir.file("peer" + std::to_string(index++) + "." + c.extension);
-    ASSERT_TRUE(c.soxArgs != nullptr ? write_with_sox(path, c.soxArgs)
-                                     : write_with_sndfile(path, c.sndfileFormat));
+    ASSERT_TRUE(write_peer_file(path, c));
 
     SF_INFO oracle{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &oracle);
