@@ -11,31 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "headers/header_type.h"
-#include "providers/aiff_aifc_provider.h"
-#include "providers/codec_tables.h"
-#include "providers/header_type_provider.h"
+#include "fuzz_support.h"
 #include "sound/sound.h"
 #include "streams/reader_stream.h"
 
 namespace {
-
-const std::string& input_path() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz-read-stream-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
-
-bool write_input(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(input_path().c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
 
 // Reads until a read delivers nothing; bounded in case a read never ends.
 void read_to_end(ReaderStream& reader, std::uint32_t blockBytes) {
@@ -69,26 +49,15 @@ void exercise(StreamProvider& provider, const std::string& path, std::uint32_t b
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static AiffAifcProvider aiff;
-  static HeaderTypeProvider sun(SunCodecs, SunCodecCount, mus_next, "au", "Sun");
-  static HeaderTypeProvider ircam(IrcamCodecs, IrcamCodecCount, mus_ircam, "irc", "IRCAM");
-  static HeaderTypeProvider nist(NistCodecs, NistCodecCount, mus_nist, "nist", "NIST");
-  // The header reader's notes, thousands a second. Reports reach standard
-  // error (queries install their own handler); run with -close_fd_mask=2 to
-  // silence them, libFuzzer keeps its own output.
-  static bool quiet = [] {
-    mus_set_message_stream(std::fopen("/dev/null", "w"));
-    return true;
-  }();
-  (void)quiet;
-  if (!write_input(data, size)) return 0;
+  static const fuzz_support::InputFile input("fuzz-read-stream");
+  // Reports still reach standard error (queries install their own handler);
+  // run with -close_fd_mask=2 to silence them, libFuzzer keeps its own output.
+  fuzz_support::silence_messages();
+  if (!input.write(data, size)) return 0;
   // A few block sizes: whole frames, part frames, tiny reads.
   const std::uint32_t blockBytes = size > 0 ? 1u + data[size - 1] * 97u : 4096u;
-  const std::string& path = input_path();
-  for (StreamProvider* provider : {static_cast<StreamProvider*>(&aiff), static_cast<StreamProvider*>(&sun),
-                                   static_cast<StreamProvider*>(&ircam), static_cast<StreamProvider*>(&nist)}) {
-    exercise(*provider, path, blockBytes);
-  }
+  const std::string& path = input.path();
+  for (auto& provider : fuzz_support::providers()) exercise(*provider, path, blockBytes);
   // Every input is written within the same second to the same path; its facts
   // must be read afresh, not taken from the previous input's entry.
   discard_entry(path.c_str());

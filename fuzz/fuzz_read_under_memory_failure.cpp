@@ -9,38 +9,16 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_support.h"
 #include "read_memory_scenario.h"
 
-namespace {
-
-const std::string& input_path() {
-  static const std::string path = [] {
-    char pattern[] = "/tmp/fuzz-read-memory-XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd >= 0) close(fd);
-    return std::string(pattern);
-  }();
-  return path;
-}
-
-bool write_input(const std::uint8_t* data, std::size_t size) {
-  std::FILE* file = std::fopen(input_path().c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && ok;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool quiet = [] {
-    mus_set_message_stream(std::fopen("/dev/null", "w"));
-    return true;
-  }();
-  (void)quiet;
+  static const fuzz_support::InputFile input("fuzz-read-memory");
+  fuzz_support::silence_messages();
   if (size < 2) return 0;
   int countdown = (data[0] | (data[1] << 8)) % 64;
-  if (!write_input(data + 2, size - 2)) return 0;
-  if (!read_memory_scenario::run(input_path(), static_cast<std::int64_t>(size - 2), countdown)) __builtin_trap();
+  if (!input.write(data + 2, size - 2)) return 0;
+  if (!read_memory_scenario::run(input.path(), static_cast<std::int64_t>(size - 2), countdown))
+    __builtin_trap();
   return 0;
 }

@@ -13,25 +13,14 @@
 #include <vector>
 
 #include "errors/alloc.h"
-#include "providers/aiff_aifc_provider.h"
-#include "providers/header_type_provider.h"
+#include "fuzz_support.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 #include "streams/reader_stream.h"
 
 namespace read_memory_scenario {
 
-inline std::vector<std::unique_ptr<StreamProvider>>& providers() {
-  static std::vector<std::unique_ptr<StreamProvider>> all = [] {
-    std::vector<std::unique_ptr<StreamProvider>> made;
-    made.push_back(std::make_unique<AiffAifcProvider>());
-    made.emplace_back(make_sun_provider());
-    made.emplace_back(make_ircam_provider());
-    made.emplace_back(make_nist_provider());
-    return made;
-  }();
-  return all;
-}
+using fuzz_support::providers;
 
 // Samples of the file's data format that the bytes past the data location
 // hold, all channels together, asked of the table with memory back.

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "providers/aiff_aifc_provider.h"
-#include "providers/header_type_provider.h"
+#include "fuzz_support.h"
 #include "streams/writer_stream.h"
 
 namespace write_scenario {
@@ -40,17 +39,7 @@ class Input {
   std::size_t offset_ = 0;
 };
 
-inline std::vector<std::unique_ptr<StreamProvider>>& providers() {
-  static std::vector<std::unique_ptr<StreamProvider>> all = [] {
-    std::vector<std::unique_ptr<StreamProvider>> made;
-    made.push_back(std::make_unique<AiffAifcProvider>());
-    made.emplace_back(make_sun_provider());
-    made.emplace_back(make_ircam_provider());
-    made.emplace_back(make_nist_provider());
-    return made;
-  }();
-  return all;
-}
+using fuzz_support::providers;
 
 // Bytes before the first sample of the headers these writers lay out.
 inline long header_bytes(std::uint32_t providerId) {
