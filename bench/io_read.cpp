@@ -37,7 +37,8 @@ const BenchFormat formats[] = {
     {"bfloat", mus_bfloat, raw_big | SF_FORMAT_FLOAT},
 };
 #else
-const BenchFormat formats[] = {{"bshort", mus_bshort, 0}, {"b24int", mus_b24int, 0}, {"bfloat", mus_bfloat, 0}};
+const BenchFormat formats[] = {
+    {"bshort", mus_bshort, 0}, {"b24int", mus_b24int, 0}, {"bfloat", mus_bfloat, 0}};
 #endif
 
 // The descriptor reads or writes headerless data of the format from byte 0.

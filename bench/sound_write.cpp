@@ -72,8 +72,8 @@ void BM_mus_sound_write(benchmark::State& state) {
   std::string path = bench_path("ours");
   mus_sample_t* pointers[chans] = {const_cast<mus_sample_t*>(block().left.data()),
                                    const_cast<mus_sample_t*>(block().right.data())};
-  std::int64_t data_bytes =
-      static_cast<std::int64_t>(file_frames) * chans * mus_data_format_bytes_per_sample(formats[index].dataFormat);
+  std::int64_t data_bytes = static_cast<std::int64_t>(file_frames) * chans *
+                            mus_data_format_bytes_per_sample(formats[index].dataFormat);
   for (auto _ : state) {
     int fd = mus_sound_open_output(path.c_str(), rate, chans, formats[index].dataFormat, mus_aifc);
     if (fd < 0) {

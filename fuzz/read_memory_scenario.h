@@ -45,7 +45,8 @@ inline std::int64_t read_through(StreamProvider& provider, const std::string& pa
     std::vector<unsigned char> block(1000);
     std::uint32_t got = 0;
     for (int reads = 0; reads < 256; ++reads) {
-      if (reader->Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) != ResultOk || got == 0) break;
+      if (reader->Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) != ResultOk || got == 0)
+        break;
       delivered += got / 2;
     }
     reader->SetPosition(0.5);

@@ -44,9 +44,12 @@ using fuzz_support::providers;
 // Bytes before the first sample of the headers these writers lay out.
 inline long header_bytes(std::uint32_t providerId) {
   switch (providerId) {
-    case 0x11120000: return 114;
-    case 0x11130000: return 28;
-    default: return 1024;
+    case 0x11120000:
+      return 114;
+    case 0x11130000:
+      return 28;
+    default:
+      return 1024;
   }
 }
 
@@ -57,7 +60,8 @@ inline WAVEFORMATEX fuzzed_pcm(Input& input) {
   pcm.nSamplesPerSec = static_cast<std::uint32_t>(input.word()) * (input.byte() % 4);
   pcm.wBitsPerSample = input.byte() % 2 == 0 ? 16 : 8;
   int bytes = pcm.wBitsPerSample == 16 ? 2 : 1;
-  pcm.nBlockAlign = static_cast<std::uint16_t>(pcm.nChannels * bytes + (input.byte() % 4 == 0 ? input.byte() % 5 - 2 : 0));
+  pcm.nBlockAlign =
+      static_cast<std::uint16_t>(pcm.nChannels * bytes + (input.byte() % 4 == 0 ? input.byte() % 5 - 2 : 0));
   pcm.cbSize = 0;
   return pcm;
 }

@@ -39,7 +39,8 @@ std::int32_t on_apply(CallbackUser user, const WAVEFORMATEX* pcm, const FormatBl
   chosen.pcm = *pcm;
   chosen.block = *block;
   session->confirmed.push_back(chosen);
-  std::string status = "Applied (" + std::to_string(session->confirmed.size()) + "): " + choice_text(*session->module, chosen);
+  std::string status =
+      "Applied (" + std::to_string(session->confirmed.size()) + "): " + choice_text(*session->module, chosen);
   SetWindowTextA(session->status, status.c_str());
   return 0;
 }
@@ -72,8 +73,8 @@ int run_page(const ModuleLoader& module, std::uint32_t rate, std::uint32_t chann
   PageSession session;
   session.module = &module;
   HWND host = sfdialog::create_host_window("sfhost choose", hostWidthUnits, hostHeightUnits);
-  session.status = sfdialog::create_label(host, IDC_STATIC, "Press Applay to choose a format", 0, 4, statusTopUnits,
-                                          hostWidthUnits - 8, 8);
+  session.status = sfdialog::create_label(host, IDC_STATIC, "Press Applay to choose a format", 0, 4,
+                                          statusTopUnits, hostWidthUnits - 8, 8);
   WindowHandle page = nullptr;
   ResultCode shown = module.provider(0)->ShowConfigDialog(host, &page, nullptr, rate, channels, on_apply,
                                                           reinterpret_cast<CallbackUser>(&session));
@@ -113,8 +114,10 @@ int run_choose(const HostOptions& options, const ChooseOptions& choose) {
 
 void add_choose_command(CLI::App& app, HostOptions& options) {
   auto choose = std::make_shared<ChooseOptions>();
-  CLI::App* command = app.add_subcommand("choose", "Choose a stream format with the module's configuration dialog");
-  command->add_option("--rate", choose->rate, "Offer only this sampling rate (Hz)")->check(CLI::Range(1, INT_MAX));
+  CLI::App* command =
+      app.add_subcommand("choose", "Choose a stream format with the module's configuration dialog");
+  command->add_option("--rate", choose->rate, "Offer only this sampling rate (Hz)")
+      ->check(CLI::Range(1, INT_MAX));
   command->add_option("--channels", choose->channels, "Offer only mono (1) or stereo (2)")
       ->check(CLI::IsMember({1, 2}));
   command->add_flag("--page", choose->page, "Embed the page in a host window instead of the modal box");

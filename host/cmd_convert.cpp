@@ -118,7 +118,8 @@ int choose_in_dialog(const ModuleLoader& module, const SourceFile& source, Outpu
   }
   for (std::uint32_t i = 0; i < module.providerCount(); ++i) {
     StreamProvider* provider = module.provider(i);
-    if (provider != nullptr && provider->GetId() == choice.block.record.providerId) chosen.provider = provider;
+    if (provider != nullptr && provider->GetId() == choice.block.record.providerId)
+      chosen.provider = provider;
   }
   chosen.codec = choice.block.record.dataFormat;
   return chosen.provider != nullptr ? exit_ok : exit_failure;
@@ -131,8 +132,9 @@ int choose_in_dialog(const ModuleLoader& module, const SourceFile& source, Outpu
 int choose_output_format(const ModuleLoader& module, const ConvertOptions& options, const SourceFile& source,
                          OutputFormat& chosen) {
   if (options.choose) return choose_in_dialog(module, source, chosen);
-  std::optional<std::uint32_t> index = options.provider.empty() ? find_provider_for_path(module, options.output)
-                                                                : find_provider(module, options.provider);
+  std::optional<std::uint32_t> index = options.provider.empty()
+                                           ? find_provider_for_path(module, options.output)
+                                           : find_provider(module, options.provider);
   if (!index || module.provider(*index) == nullptr) {
     std::fprintf(stderr, "sfhost: convert: %s\n",
                  options.provider.empty() ? "no provider for the extension of OUT; give -p"
@@ -151,7 +153,7 @@ int choose_output_format(const ModuleLoader& module, const ConvertOptions& optio
   }
   WAVEFORMATEX pcm = source.pcm();
   chosen.codec = provider_offers(*chosen.provider, pcm, source.codec()) ? source.codec()
-                                                                         : first_codec(*chosen.provider, pcm);
+                                                                        : first_codec(*chosen.provider, pcm);
   return exit_ok;
 }
 
@@ -208,14 +210,17 @@ int run_convert(const HostOptions& host, const ConvertOptions& options) {
 
 void add_convert_command(CLI::App& app, HostOptions& options) {
   auto convert = std::make_shared<ConvertOptions>();
-  CLI::App* command = app.add_subcommand("convert", "Convert a sound file into another provider's file and codec");
+  CLI::App* command =
+      app.add_subcommand("convert", "Convert a sound file into another provider's file and codec");
   command->add_option("IN", convert->input, "Input sound file")->required();
   command->add_option("OUT", convert->output, "Output sound file")->required();
   command->add_option("-p,--provider", convert->provider,
                       "Provider of OUT (default: from OUT's extension: .aif .au .irc .nist ...)");
   command->add_option("-c,--codec", convert->codec,
                       "Codec of OUT (default: IN's codec when offered, else the provider's first)");
-  command->add_flag("--choose", convert->choose, "Choose the provider and codec of OUT in the configuration dialog")
+  command
+      ->add_flag("--choose", convert->choose,
+                 "Choose the provider and codec of OUT in the configuration dialog")
       ->excludes("--provider")
       ->excludes("--codec");
   command->callback([&options, convert] { options.exitStatus = run_convert(options, *convert); });

@@ -49,12 +49,16 @@ int decode_with(const ReadableFile& file, const std::string& path, std::FILE* ou
   ResultCode opened;
   {
     ModuleOutputCapture output;
-    if (file.provider->CreateReader(&file.record, &reader) != ResultOk || reader == nullptr) opened = ResultFailed;
-    else opened = reader->Open(path.c_str());
+    if (file.provider->CreateReader(&file.record, &reader) != ResultOk || reader == nullptr)
+      opened = ResultFailed;
+    else
+      opened = reader->Open(path.c_str());
   }
   int status = exit_failure;
-  if (opened == ResultOk) status = copy_pcm(*reader, out, path);
-  else std::fprintf(stderr, "sfhost: decode: %s: the reader could not open the file\n", path.c_str());
+  if (opened == ResultOk)
+    status = copy_pcm(*reader, out, path);
+  else
+    std::fprintf(stderr, "sfhost: decode: %s: the reader could not open the file\n", path.c_str());
   if (reader != nullptr) file.provider->DestroyReader(reader);
   return status;
 }
@@ -88,7 +92,8 @@ int run_decode(const HostOptions& options, const std::string& path, const std::s
 }  // namespace
 
 void add_decode_command(CLI::App& app, HostOptions& options) {
-  CLI::App* command = app.add_subcommand("decode", "Write a sound file's samples as raw 16-bit little-endian PCM");
+  CLI::App* command =
+      app.add_subcommand("decode", "Write a sound file's samples as raw 16-bit little-endian PCM");
   auto path = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>();
   command->add_option("FILE", *path, "Sound file")->required();

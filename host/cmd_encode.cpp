@@ -107,7 +107,8 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
 void add_encode_command(CLI::App& app, HostOptions& options) {
   auto encode = std::make_shared<EncodeOptions>();
   CLI::App* command = app.add_subcommand(
-      "encode", "Write interleaved PCM (signed 16-bit little-endian, or unsigned 8-bit) through a writer stream");
+      "encode",
+      "Write interleaved PCM (signed 16-bit little-endian, or unsigned 8-bit) through a writer stream");
   command->add_option("-p,--provider", encode->provider, "Provider: index or name (aiff, sun, ircam, nist)")
       ->required();
   command->add_option("-c,--codec", encode->codec, "Codec: data format code or name (bshort, mulaw, ...)")

@@ -23,7 +23,8 @@ struct FormatLine {
 
 void collect_formats(StreamProvider& provider, std::vector<FormatLine>& lines) {
   std::vector<FormatRecord> records;
-  if (provider.EnumerateFormats(nullptr, keep_record, reinterpret_cast<CallbackUser>(&records)) != ResultOk) return;
+  if (provider.EnumerateFormats(nullptr, keep_record, reinterpret_cast<CallbackUser>(&records)) != ResultOk)
+    return;
   for (const FormatRecord& record : records) {
     char text[256] = {};
     std::uint32_t rate = 0, secondRate = 0;
@@ -53,7 +54,8 @@ int run_formats(const HostOptions& options, const std::string& providerText, boo
   if (!providerText.empty()) {
     std::optional<std::uint32_t> index = find_provider(module, providerText);
     if (!index) {
-      std::fprintf(stderr, "sfhost: formats: unknown provider '%s' (an index 0-%u or aiff, sun, ircam, nist)\n",
+      std::fprintf(stderr,
+                   "sfhost: formats: unknown provider '%s' (an index 0-%u or aiff, sun, ircam, nist)\n",
                    providerText.c_str(), module.providerCount() == 0 ? 0 : module.providerCount() - 1);
       return exit_usage;
     }
@@ -75,12 +77,12 @@ int run_formats(const HostOptions& options, const std::string& providerText, boo
 }  // namespace
 
 void add_formats_command(CLI::App& app, HostOptions& options) {
-  CLI::App* command = app.add_subcommand("formats", "List the formats a provider offers, with their descriptions");
+  CLI::App* command =
+      app.add_subcommand("formats", "List the formats a provider offers, with their descriptions");
   auto providerText = std::make_shared<std::string>();
   auto json = std::make_shared<bool>(false);
   command->add_option("-p,--provider", *providerText, "Provider: index 0-3 or aiff, sun, ircam, nist");
   command->add_flag("--json", *json, "Print a JSON array");
-  command->callback([&options, providerText, json] {
-    options.exitStatus = run_formats(options, *providerText, *json);
-  });
+  command->callback(
+      [&options, providerText, json] { options.exitStatus = run_formats(options, *providerText, *json); });
 }

@@ -34,7 +34,8 @@ std::string codec_phrase(StreamProvider& provider, const FormatRecord& record) {
   char text[256] = {};
   std::uint32_t rate = 0, rate2 = 0;
   std::int32_t channelIndex = 0;
-  if (provider.DescribeFormat(&record, text, sizeof text, &rate, &rate2, &channelIndex) != ResultOk) return "";
+  if (provider.DescribeFormat(&record, text, sizeof text, &rate, &rate2, &channelIndex) != ResultOk)
+    return "";
   std::string description = text;
   std::size_t from = 0;
   for (int blanks = 0; blanks < 3; ++blanks) {
@@ -76,9 +77,15 @@ FileFacts describe_file(const ModuleLoader& module, const std::string& path) {
 
 nlohmann::ordered_json to_json(const FileFacts& facts) {
   if (!facts.error.empty()) return {{"path", facts.path}, {"error", facts.error}};
-  return {{"path", facts.path},         {"provider", facts.provider},     {"providerId", facts.providerId},
-          {"channels", facts.channels}, {"rate", facts.rate},             {"dataFormat", facts.dataFormat},
-          {"codec", facts.codec},       {"samples", facts.samples},       {"durationMs", facts.durationMs},
+  return {{"path", facts.path},
+          {"provider", facts.provider},
+          {"providerId", facts.providerId},
+          {"channels", facts.channels},
+          {"rate", facts.rate},
+          {"dataFormat", facts.dataFormat},
+          {"codec", facts.codec},
+          {"samples", facts.samples},
+          {"durationMs", facts.durationMs},
           {"fileLength", facts.fileLength}};
 }
 
@@ -134,7 +141,8 @@ int run_info(const HostOptions& options, const std::vector<std::string>& paths, 
 }  // namespace
 
 void add_info_command(CLI::App& app, HostOptions& options) {
-  CLI::App* command = app.add_subcommand("info", "Describe sound files as the first provider that reads them");
+  CLI::App* command =
+      app.add_subcommand("info", "Describe sound files as the first provider that reads them");
   auto paths = std::make_shared<std::vector<std::string>>();
   auto json = std::make_shared<bool>(false);
   command->add_option("FILE", *paths, "Sound files")->required();

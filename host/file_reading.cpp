@@ -30,7 +30,8 @@ bool file_is_readable(const std::string& path, std::string& reason) {
 // which firstLine already leaves out with the line break.
 std::string module_reason(ModuleOutputCapture& output) {
   std::string line = output.firstLine();
-  if (line.empty()) return "not a sound file of a type these providers read (AIFF, AIFC, Sun/NeXT, IRCAM, NIST)";
+  if (line.empty())
+    return "not a sound file of a type these providers read (AIFF, AIFC, Sun/NeXT, IRCAM, NIST)";
   return line;
 }
 

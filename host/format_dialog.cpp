@@ -30,8 +30,8 @@ bool choose_format(const ModuleLoader& module, std::uint32_t wantedRate, std::ui
                    ChosenFormat& chosen) {
   StreamProvider* provider = module.provider(0);
   if (provider == nullptr) return false;
-  ResultCode result = provider->ShowConfigDialog(nullptr, nullptr, nullptr, wantedRate, wantedChannels, keep_choice,
-                                                 reinterpret_cast<CallbackUser>(&chosen));
+  ResultCode result = provider->ShowConfigDialog(nullptr, nullptr, nullptr, wantedRate, wantedChannels,
+                                                 keep_choice, reinterpret_cast<CallbackUser>(&chosen));
   return result == ResultOk;
 }
 
@@ -41,8 +41,8 @@ std::string choice_text(const ModuleLoader& module, const ChosenFormat& chosen) 
   std::uint32_t rate = 0;
   std::uint32_t secondRate = 0;
   std::int32_t channelIndex = 0;
-  if (provider == nullptr ||
-      provider->DescribeFormat(&chosen.block.record, text, sizeof text, &rate, &secondRate, &channelIndex) != ResultOk) {
+  if (provider == nullptr || provider->DescribeFormat(&chosen.block.record, text, sizeof text, &rate,
+                                                      &secondRate, &channelIndex) != ResultOk) {
     return std::string();
   }
   return text;
@@ -56,9 +56,9 @@ std::string describe_choice(const ModuleLoader& module, const ChosenFormat& chos
   const char* codec = mus_data_format_short_name(record.dataFormat);
   char lines[1024];
   std::snprintf(lines, sizeof lines,
-                "provider: %s\nproviderId: 0x%08X\ncodec: %s (%d)\nrate: %u\nchannels: %u\ndescription: %s\n", name,
-                static_cast<unsigned>(record.providerId), codec != nullptr ? codec : "?", record.dataFormat,
-                static_cast<unsigned>(record.waveFormat.nSamplesPerSec),
+                "provider: %s\nproviderId: 0x%08X\ncodec: %s (%d)\nrate: %u\nchannels: %u\ndescription: %s\n",
+                name, static_cast<unsigned>(record.providerId), codec != nullptr ? codec : "?",
+                record.dataFormat, static_cast<unsigned>(record.waveFormat.nSamplesPerSec),
                 static_cast<unsigned>(record.waveFormat.nChannels), choice_text(module, chosen).c_str());
   return lines;
 }

@@ -1,7 +1,7 @@
 // sfhost: drives the module's providers and streams from the shell.
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 
 #include "commands.h"
 

@@ -28,14 +28,10 @@ constexpr Alias ProviderAliases[] = {
 };
 
 constexpr Alias ExtensionProviders[] = {
-    {"aif", AiffAifcProviderId},
-    {"aiff", AiffAifcProviderId},
-    {"aifc", AiffAifcProviderId},
-    {"au", HeaderTypeProviderIdBase + 0},
-    {"snd", HeaderTypeProviderIdBase + 0},
-    {"irc", HeaderTypeProviderIdBase + 14},
-    {"sf", HeaderTypeProviderIdBase + 14},
-    {"nist", HeaderTypeProviderIdBase + 4},
+    {"aif", AiffAifcProviderId},           {"aiff", AiffAifcProviderId},
+    {"aifc", AiffAifcProviderId},          {"au", HeaderTypeProviderIdBase + 0},
+    {"snd", HeaderTypeProviderIdBase + 0}, {"irc", HeaderTypeProviderIdBase + 14},
+    {"sf", HeaderTypeProviderIdBase + 14}, {"nist", HeaderTypeProviderIdBase + 4},
     {"sph", HeaderTypeProviderIdBase + 4},
 };
 

@@ -29,7 +29,8 @@ class PcmWriter {
   // Creates the writer and opens it on `path`. On failure prints a line
   // "sfhost: <command>: ..." on standard error (after the module's own
   // message, when it gave one) and answers false.
-  bool open(StreamProvider& provider, const WAVEFORMATEX& pcm, const FormatRecord& record, const std::string& path);
+  bool open(StreamProvider& provider, const WAVEFORMATEX& pcm, const FormatRecord& record,
+            const std::string& path);
 
   // Appends `count` bytes of interleaved PCM. Whole frames go to the writer at
   // once; a part frame waits for the next call. False (with a message) when

@@ -15,7 +15,10 @@ void print_time(double seconds) {
 }  // namespace
 
 ProgressBar::ProgressBar(std::int64_t totalFrames)
-    : enabled_(isatty(STDERR_FILENO) == 1), totalFrames_(totalFrames), start_(Clock::now()), lastDraw_(start_) {}
+    : enabled_(isatty(STDERR_FILENO) == 1),
+      totalFrames_(totalFrames),
+      start_(Clock::now()),
+      lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() {
   if (drawn_ && !finished_) std::fputc('\n', stderr);

@@ -8,7 +8,7 @@
 void* mus_calloc(std::size_t count, std::size_t size);  // zero-filled, or null
 void* mus_realloc(void* block, std::size_t size);       // null on failure; block kept
 void mus_free(void* block);
-char* mus_strdup(const char* text);                      // null for null or on failure
+char* mus_strdup(const char* text);  // null for null or on failure
 
 // Test hook: fail the allocation that comes `countdown` allocations from now
 // (0 = the next one) and every one after it, until mus_disarm_allocation_failure.

@@ -29,8 +29,9 @@ int initialize_header_state() {
   state.loop_modes = static_cast<int*>(mus_calloc(loop_slots, sizeof(int)));
   state.loop_starts = static_cast<int*>(mus_calloc(loop_slots, sizeof(int)));
   state.loop_ends = static_cast<int*>(mus_calloc(loop_slots, sizeof(int)));
-  if (state.header_buffer == nullptr || state.aux_comment_start == nullptr || state.aux_comment_end == nullptr ||
-      state.loop_modes == nullptr || state.loop_starts == nullptr || state.loop_ends == nullptr) {
+  if (state.header_buffer == nullptr || state.aux_comment_start == nullptr ||
+      state.aux_comment_end == nullptr || state.loop_modes == nullptr || state.loop_starts == nullptr ||
+      state.loop_ends == nullptr) {
     mus_report_error(mus_memory_allocation_failed, "header buffer allocation trouble\n  [%s[%d] %s]",
                      MUS_LOC("headers"));
     return -1;
@@ -78,8 +79,12 @@ int mus_header_type() { return state.header_type; }
 int mus_header_data_format() { return state.data_format; }
 int mus_header_comment_start() { return state.comment_start; }
 int mus_header_comment_end() { return state.comment_end; }
-int mus_header_aux_comment_start(int index) { return array_entry(state.aux_comment_start, index, aux_comment_slots); }
-int mus_header_aux_comment_end(int index) { return array_entry(state.aux_comment_end, index, aux_comment_slots); }
+int mus_header_aux_comment_start(int index) {
+  return array_entry(state.aux_comment_start, index, aux_comment_slots);
+}
+int mus_header_aux_comment_end(int index) {
+  return array_entry(state.aux_comment_end, index, aux_comment_slots);
+}
 int mus_header_type_specifier() { return state.type_specifier; }
 int mus_header_bits_per_sample() { return state.bits_per_sample; }
 int mus_header_fact_samples() { return state.fact_samples; }

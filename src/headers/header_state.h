@@ -17,25 +17,25 @@ struct HeaderState {
   int data_location;
   int chans;
   int srate;
-  int header_type;               // -1 while nothing is recognised
-  int data_format;               // -1 when the header's format has no code
+  int header_type;  // -1 while nothing is recognised
+  int data_format;  // -1 when the header's format has no code
   int format_in_header;
   int true_file_length;
   int comment_start, comment_end;
-  int* aux_comment_start;        // 4 entries, owned; a start of 0 marks a free slot
-  int* aux_comment_end;          // 4 entries, owned
-  int type_specifier;            // magic or form type, four bytes read little-endian
+  int* aux_comment_start;  // 4 entries, owned; a start of 0 marks a free slot
+  int* aux_comment_end;    // 4 entries, owned
+  int type_specifier;      // magic or form type, four bytes read little-endian
   int bits_per_sample;
   int fact_samples;
   int block_align;
   int base_note, base_detune;
-  int* loop_modes;               // 2 entries, owned
-  int* loop_starts;              // 2 entries, owned
-  int* loop_ends;                // 2 entries, owned
+  int* loop_modes;   // 2 entries, owned
+  int* loop_starts;  // 2 entries, owned
+  int* loop_ends;    // 2 entries, owned
   int marker_count;
-  int marker_capacity;           // entries allocated in the two marker arrays
-  int* marker_ids;               // owned, grows only
-  int* marker_positions;         // owned, grows only
+  int marker_capacity;    // entries allocated in the two marker arrays
+  int* marker_ids;        // owned, grows only
+  int* marker_positions;  // owned, grows only
   int frames_field_offset;
   int data_size_field_offset;
   int form_size;

@@ -68,7 +68,8 @@ int write_header_to_path(const char* path, int header_type, int srate, int chans
                          int samples, int data_format);
 int write_header_to_descriptor(int descriptor, int header_type, int srate, int chans, int data_location,
                                int samples, int data_format);
-int write_next_header(int descriptor, int srate, int chans, int data_location, int data_size, int data_format);
+int write_next_header(int descriptor, int srate, int chans, int data_location, int data_size,
+                      int data_format);
 int write_aifc_header(int descriptor, int srate, int chans, int data_size, int data_format);
 int write_nist_header(int descriptor, int srate, int chans, int data_size, int data_format);
 int write_ircam_header(int descriptor, int srate, int chans, int data_size, int data_format);

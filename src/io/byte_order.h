@@ -11,8 +11,12 @@ inline std::int16_t get_be_short(const unsigned char* p) {
 inline std::int16_t get_le_short(const unsigned char* p) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>((p[1] << 8) | p[0]));
 }
-inline std::uint16_t get_be_ushort(const unsigned char* p) { return static_cast<std::uint16_t>(get_be_short(p)); }
-inline std::uint16_t get_le_ushort(const unsigned char* p) { return static_cast<std::uint16_t>(get_le_short(p)); }
+inline std::uint16_t get_be_ushort(const unsigned char* p) {
+  return static_cast<std::uint16_t>(get_be_short(p));
+}
+inline std::uint16_t get_le_ushort(const unsigned char* p) {
+  return static_cast<std::uint16_t>(get_le_short(p));
+}
 
 inline std::uint32_t get_be_uint(const unsigned char* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];

@@ -28,8 +28,9 @@ bool ensure_slot(int descriptor) {
   if (table != nullptr && descriptor < table_length) return true;
   int new_length = descriptor + growth_slots;
   std::size_t new_bytes = static_cast<std::size_t>(new_length) * sizeof(FileDescriptorEntry*);
-  void* grown = table == nullptr ? mus_calloc(static_cast<std::size_t>(new_length), sizeof(FileDescriptorEntry*))
-                                 : mus_realloc(table, new_bytes);
+  void* grown = table == nullptr
+                    ? mus_calloc(static_cast<std::size_t>(new_length), sizeof(FileDescriptorEntry*))
+                    : mus_realloc(table, new_bytes);
   if (grown == nullptr) return false;
   table = static_cast<FileDescriptorEntry**>(grown);
   std::memset(table + table_length, 0,
@@ -39,8 +40,8 @@ bool ensure_slot(int descriptor) {
 }
 
 int report_register_failure(int descriptor) {
-  mus_report_error(mus_memory_allocation_failed, "can't register file descriptor %d\n  [%s[%d] %s]", descriptor,
-                   MUS_LOC("io"));
+  mus_report_error(mus_memory_allocation_failed, "can't register file descriptor %d\n  [%s[%d] %s]",
+                   descriptor, MUS_LOC("io"));
   return -1;
 }
 }  // namespace

@@ -55,13 +55,13 @@ int segment_of(std::int64_t value) {
 
 // The declared interface is a plain array, which only a brace list can
 // initialise: spell out the 256 elements of the generated tables.
-#define SFPLUG_ROW16(t, i)                                                                           \
+#define SFPLUG_ROW16(t, i)                                                                                   \
   t[i], t[i + 1], t[i + 2], t[i + 3], t[i + 4], t[i + 5], t[i + 6], t[i + 7], t[i + 8], t[i + 9], t[i + 10], \
       t[i + 11], t[i + 12], t[i + 13], t[i + 14], t[i + 15]
-#define SFPLUG_TABLE256(t)                                                                            \
-  SFPLUG_ROW16(t, 0), SFPLUG_ROW16(t, 16), SFPLUG_ROW16(t, 32), SFPLUG_ROW16(t, 48), SFPLUG_ROW16(t, 64),  \
-      SFPLUG_ROW16(t, 80), SFPLUG_ROW16(t, 96), SFPLUG_ROW16(t, 112), SFPLUG_ROW16(t, 128),             \
-      SFPLUG_ROW16(t, 144), SFPLUG_ROW16(t, 160), SFPLUG_ROW16(t, 176), SFPLUG_ROW16(t, 192),            \
+#define SFPLUG_TABLE256(t)                                                                                \
+  SFPLUG_ROW16(t, 0), SFPLUG_ROW16(t, 16), SFPLUG_ROW16(t, 32), SFPLUG_ROW16(t, 48), SFPLUG_ROW16(t, 64), \
+      SFPLUG_ROW16(t, 80), SFPLUG_ROW16(t, 96), SFPLUG_ROW16(t, 112), SFPLUG_ROW16(t, 128),               \
+      SFPLUG_ROW16(t, 144), SFPLUG_ROW16(t, 160), SFPLUG_ROW16(t, 176), SFPLUG_ROW16(t, 192),             \
       SFPLUG_ROW16(t, 208), SFPLUG_ROW16(t, 224), SFPLUG_ROW16(t, 240)
 
 const int mulaw_decode_table[256] = {SFPLUG_TABLE256(mulaw_values)};

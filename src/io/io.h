@@ -11,12 +11,12 @@
 // ---- Descriptor table ------------------------------------------------------
 // One entry per registered operating-system descriptor: how its samples lie.
 struct FileDescriptorEntry {
-  char* name;            // owned copy of the path
-  int data_format;       // 0 marks a descriptor that must not be read or written
+  char* name;       // owned copy of the path
+  int data_format;  // 0 marks a descriptor that must not be read or written
   int bytes_per_sample;
-  int data_location;     // byte offset of the first sample
-  int chans;             // as registered; transfers use their caller's count
-  int header_type;       // read back at close to update the header
+  int data_location;  // byte offset of the first sample
+  int chans;          // as registered; transfers use their caller's count
+  int header_type;    // read back at close to update the header
 };
 
 int mus_file_register(int descriptor, const char* name, int data_format, int bytes_per_sample,

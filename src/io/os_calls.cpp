@@ -19,7 +19,9 @@ mus_write_function_t mus_set_write_function(mus_write_function_t function) {
   return previous;
 }
 
-ssize_t mus_os_read(int descriptor, void* bytes, std::size_t count) { return read_function(descriptor, bytes, count); }
+ssize_t mus_os_read(int descriptor, void* bytes, std::size_t count) {
+  return read_function(descriptor, bytes, count);
+}
 
 ssize_t mus_os_write(int descriptor, const void* bytes, std::size_t count) {
   return write_function(descriptor, bytes, count);

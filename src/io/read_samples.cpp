@@ -22,8 +22,8 @@ void zero_fill(mus_sample_t** channel_buffers, int chans, int from, int end) {
 // Reads and converts chunk after chunk; returns the frames read. Where the file
 // ends first, the rest of every array is silence: an end of file is not a
 // failure, and the caller always gets `frames` defined samples.
-int read_chunks(int descriptor, const FileDescriptorEntry* entry, const TransferLayout& layout, unsigned char* buffer,
-                int start, int chans, int frames, mus_sample_t** channel_buffers) {
+int read_chunks(int descriptor, const FileDescriptorEntry* entry, const TransferLayout& layout,
+                unsigned char* buffer, int start, int chans, int frames, mus_sample_t** channel_buffers) {
   mus_sample_decoder_t decode = mus_sample_decoder(entry->data_format);
   std::int64_t remaining_bytes = static_cast<std::int64_t>(layout.frame_bytes) * frames;
   int loc = start;

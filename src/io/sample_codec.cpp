@@ -31,9 +31,9 @@ Word swap_bytes(Word word) {
 }
 
 template <int Bytes>
-using WordOf = std::conditional_t<Bytes == 1, std::uint8_t,
-                                  std::conditional_t<Bytes == 2, std::uint16_t,
-                                                     std::conditional_t<Bytes <= 4, uint32_t, uint64_t>>>;
+using WordOf = std::conditional_t<
+    Bytes == 1, std::uint8_t,
+    std::conditional_t<Bytes == 2, std::uint16_t, std::conditional_t<Bytes <= 4, uint32_t, uint64_t>>>;
 
 template <int Bytes, bool BigEndian>
 WordOf<Bytes> load_word(const unsigned char* p) {
@@ -89,8 +89,10 @@ struct IntegerSample {
   // No clipping: what does not fit the stored width is lost from the top.
   static void encode(mus_sample_t sample, unsigned char* p) {
     uint32_t value;
-    if constexpr (ScaleShift > 0) value = static_cast<uint32_t>(sample >> ScaleShift);
-    else value = static_cast<uint32_t>(sample) << -ScaleShift;
+    if constexpr (ScaleShift > 0)
+      value = static_cast<uint32_t>(sample >> ScaleShift);
+    else
+      value = static_cast<uint32_t>(sample) << -ScaleShift;
     if constexpr (Unsigned) value += uint32_t{1} << (bits - 1);
     store_word<Bytes, BigEndian>(p, static_cast<WordOf<Bytes>>(value));
   }
@@ -119,7 +121,8 @@ struct FloatSample {
     // product needs no wider type. One compare keeps the common case short;
     // NaN fails it as well and goes to the rare path.
     Float scaled = value * static_cast<Float>(mus_internal_full_scale);
-    if (std::fabs(scaled) < limit) [[likely]] return static_cast<int32_t>(scaled);
+    if (std::fabs(scaled) < limit) [[likely]]
+      return static_cast<int32_t>(scaled);
     return beyond_range(scaled);
   }
 
@@ -160,7 +163,8 @@ template <typename Sample>
 void decode_samples(const unsigned char* bytes, std::size_t stride_bytes, mus_sample_t* samples, int count) {
   constexpr int width = Sample::bytes;
   if (stride_bytes == width) return decode_strided<Sample, width>(bytes, stride_bytes, samples, count);
-  if (stride_bytes == 2 * width) return decode_strided<Sample, 2 * width>(bytes, stride_bytes, samples, count);
+  if (stride_bytes == 2 * width)
+    return decode_strided<Sample, 2 * width>(bytes, stride_bytes, samples, count);
   decode_strided<Sample, 0>(bytes, stride_bytes, samples, count);
 }
 
@@ -168,7 +172,8 @@ template <typename Sample>
 void encode_samples(const mus_sample_t* samples, int count, unsigned char* bytes, std::size_t stride_bytes) {
   constexpr int width = Sample::bytes;
   if (stride_bytes == width) return encode_strided<Sample, width>(samples, count, bytes, stride_bytes);
-  if (stride_bytes == 2 * width) return encode_strided<Sample, 2 * width>(samples, count, bytes, stride_bytes);
+  if (stride_bytes == 2 * width)
+    return encode_strided<Sample, 2 * width>(samples, count, bytes, stride_bytes);
   encode_strided<Sample, 0>(samples, count, bytes, stride_bytes);
 }
 

@@ -9,8 +9,8 @@
 
 #include "io/data_format.h"
 
-using mus_sample_decoder_t = void (*)(const unsigned char* bytes, std::size_t stride_bytes, mus_sample_t* samples,
-                                      int count);
+using mus_sample_decoder_t = void (*)(const unsigned char* bytes, std::size_t stride_bytes,
+                                      mus_sample_t* samples, int count);
 using mus_sample_encoder_t = void (*)(const mus_sample_t* samples, int count, unsigned char* bytes,
                                       std::size_t stride_bytes);
 

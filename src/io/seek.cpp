@@ -26,11 +26,16 @@ bool byte_position(int bytes_per_sample, int64_t loc, int64_t offset, int64_t* p
   int64_t half = delta >> 1;
   int64_t scaled;
   switch (bytes_per_sample) {
-    case 1: return checked_add(loc, half, position);
-    case 3: return checked_add(offset, half, position);
-    case 4: return checked_mul(delta, 2, &scaled) && checked_add(loc, scaled, position);
-    case 8: return checked_mul(delta, 4, &scaled) && checked_add(loc, scaled, position);
-    default: return false;
+    case 1:
+      return checked_add(loc, half, position);
+    case 3:
+      return checked_add(offset, half, position);
+    case 4:
+      return checked_mul(delta, 2, &scaled) && checked_add(loc, scaled, position);
+    case 8:
+      return checked_mul(delta, 4, &scaled) && checked_add(loc, scaled, position);
+    default:
+      return false;
   }
 }
 
@@ -39,10 +44,14 @@ int64_t sixteen_bit_position(int bytes_per_sample, int64_t loc, int64_t position
   int64_t delta = position - loc;  // both non-negative: no overflow
   int64_t doubled;
   switch (bytes_per_sample) {
-    case 1: return checked_mul(delta, 2, &doubled) && checked_add(loc, doubled, &doubled) ? doubled : -1;
-    case 3: return loc + (delta / 3) * 2 + (delta % 3) * 2 / 3;
-    case 4: return loc + (delta >> 1);
-    default: return loc + (delta >> 2);
+    case 1:
+      return checked_mul(delta, 2, &doubled) && checked_add(loc, doubled, &doubled) ? doubled : -1;
+    case 3:
+      return loc + (delta / 3) * 2 + (delta % 3) * 2 / 3;
+    case 4:
+      return loc + (delta >> 1);
+    default:
+      return loc + (delta >> 2);
   }
 }
 
@@ -50,10 +59,14 @@ int64_t sixteen_bit_position(int bytes_per_sample, int64_t loc, int64_t position
 // rather than handed on (Linux gives 3 and 4 meanings of its own).
 int whence_of(int origin) {
   switch (origin) {
-    case 0: return SEEK_SET;
-    case 1: return SEEK_CUR;
-    case 2: return SEEK_END;
-    default: return -1;
+    case 0:
+      return SEEK_SET;
+    case 1:
+      return SEEK_CUR;
+    case 2:
+      return SEEK_END;
+    default:
+      return -1;
   }
 }
 
@@ -65,8 +78,9 @@ bool converts_offsets(int bytes_per_sample) {
 int64_t mus_file_seek(int descriptor, int64_t offset, int origin) {
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
   if (entry == nullptr) {
-    mus_report_error(mus_file_descriptors_not_initialized, "no file descriptor %d %" PRId64 " %d\n  [%s[%d] %s]",
-                     descriptor, offset, origin, MUS_LOC("io"));
+    mus_report_error(mus_file_descriptors_not_initialized,
+                     "no file descriptor %d %" PRId64 " %d\n  [%s[%d] %s]", descriptor, offset, origin,
+                     MUS_LOC("io"));
     return -1;
   }
   if (entry->data_format == mus_unknown) {

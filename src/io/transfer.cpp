@@ -6,9 +6,11 @@
 #include "errors/alloc.h"
 
 namespace {
-bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans, long long frames) {
-  mus_report_error(mus_not_a_sound_file, "invalid sample %s: %s from %d, %lld frames of %d chans\n  [%s[%d] %s]",
-                   direction, entry->name != nullptr ? entry->name : "", first_index, frames, chans, MUS_LOC("io"));
+bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
+            long long frames) {
+  mus_report_error(mus_not_a_sound_file,
+                   "invalid sample %s: %s from %d, %lld frames of %d chans\n  [%s[%d] %s]", direction,
+                   entry->name != nullptr ? entry->name : "", first_index, frames, chans, MUS_LOC("io"));
   return false;
 }
 }  // namespace
@@ -44,7 +46,8 @@ bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction
   if (frame_bytes > mus_io_buffer_bytes) return refuse(entry, direction, first_index, chans, frames);
   layout->bytes_per_sample = bytes_per_sample;
   layout->frame_bytes = static_cast<int>(frame_bytes);
-  layout->chunk_bytes = frame_bytes == 0 ? 0 : mus_io_buffer_bytes - mus_io_buffer_bytes % layout->frame_bytes;
+  layout->chunk_bytes =
+      frame_bytes == 0 ? 0 : mus_io_buffer_bytes - mus_io_buffer_bytes % layout->frame_bytes;
   return true;
 }
 
@@ -52,7 +55,8 @@ unsigned char* mus_allocate_io_buffer(bool zero_filled) {
   void* block = zero_filled ? mus_calloc(mus_io_buffer_bytes, 1) : mus_realloc(nullptr, mus_io_buffer_bytes);
   auto* buffer = static_cast<unsigned char*>(block);
   if (buffer == nullptr) {
-    mus_report_error(mus_memory_allocation_failed, "IO buffer allocation trouble\n  [%s[%d] %s]", MUS_LOC("io"));
+    mus_report_error(mus_memory_allocation_failed, "IO buffer allocation trouble\n  [%s[%d] %s]",
+                     MUS_LOC("io"));
   }
   return buffer;
 }

@@ -19,14 +19,16 @@ int write_chunks(int descriptor, const FileDescriptorEntry* entry, const Transfe
   std::int64_t remaining_bytes = static_cast<std::int64_t>(layout.frame_bytes) * frames;
   int loc = start;
   while (remaining_bytes > 0) {
-    int size_bytes = static_cast<int>(remaining_bytes < layout.chunk_bytes ? remaining_bytes : layout.chunk_bytes);
+    int size_bytes =
+        static_cast<int>(remaining_bytes < layout.chunk_bytes ? remaining_bytes : layout.chunk_bytes);
     remaining_bytes -= size_bytes;
     int chunk_frames = size_bytes / layout.frame_bytes;
     // Without a conversion for the code the chunk goes out as the zeros the
     // buffer was allocated with.
     if (encode != nullptr) {
       for (int i = 0; i < chans; ++i) {
-        encode(channel_buffers[i] + loc, chunk_frames, buffer + static_cast<std::size_t>(i) * layout.bytes_per_sample,
+        encode(channel_buffers[i] + loc, chunk_frames,
+               buffer + static_cast<std::size_t>(i) * layout.bytes_per_sample,
                static_cast<std::size_t>(layout.frame_bytes));
       }
     }
@@ -62,7 +64,8 @@ int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sa
 
   unsigned char* buffer = mus_allocate_io_buffer(/*zero_filled=*/true);
   if (buffer == nullptr) return -1;
-  int result = write_chunks(descriptor, entry, layout, buffer, start, chans, static_cast<int>(frames), channel_buffers);
+  int result = write_chunks(descriptor, entry, layout, buffer, start, chans, static_cast<int>(frames),
+                            channel_buffers);
   mus_free(buffer);
   return result;
 }
@@ -79,11 +82,11 @@ int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count) 
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
   const char* name = entry != nullptr && entry->name != nullptr ? entry->name : "";
   const char* reason = std::strerror(error);
-  mus_report_error(mus_write_error,
-                   "IO write error (%s %s): %d of %d bytes written for %d (%" PRIuPTR " %d %d %d)\n\n  [%s[%d] %s]",
-                   name, reason, written < 0 ? -1 : static_cast<int>(written), count, descriptor,
-                   reinterpret_cast<std::uintptr_t>(bytes), entry != nullptr ? entry->bytes_per_sample : 0,
-                   entry != nullptr ? entry->data_format : 0, entry != nullptr ? entry->data_location : 0,
-                   MUS_LOC("io"));
+  mus_report_error(
+      mus_write_error,
+      "IO write error (%s %s): %d of %d bytes written for %d (%" PRIuPTR " %d %d %d)\n\n  [%s[%d] %s]", name,
+      reason, written < 0 ? -1 : static_cast<int>(written), count, descriptor,
+      reinterpret_cast<std::uintptr_t>(bytes), entry != nullptr ? entry->bytes_per_sample : 0,
+      entry != nullptr ? entry->data_format : 0, entry != nullptr ? entry->data_location : 0, MUS_LOC("io"));
   return -1;
 }

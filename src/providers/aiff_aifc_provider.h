@@ -9,9 +9,8 @@ class AiffAifcProvider final : public ProviderBase {
  public:
   std::uint32_t GetId() override;
   ResultCode GetName(char* text, std::uint32_t size) override;
-  ResultCode DescribeFormat(const FormatRecord* record, char* text, std::uint32_t size,
-                            std::uint32_t* rate, std::uint32_t* secondRate,
-                            std::int32_t* channelIndex) override;
+  ResultCode DescribeFormat(const FormatRecord* record, char* text, std::uint32_t size, std::uint32_t* rate,
+                            std::uint32_t* secondRate, std::int32_t* channelIndex) override;
   ResultCode EnumerateFormats(const WAVEFORMATEX* filter, EnumerateCallback callback,
                               CallbackUser user) override;
   ResultCode GetExtensionInfo(std::uint32_t index, ExtensionInfo* info) override;

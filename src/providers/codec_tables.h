@@ -16,14 +16,14 @@ inline constexpr std::uint16_t StandardChannelCounts[] = {1, 2};
 // The AIFC writer's thirteen data formats. mus_l24int stands twice (8th and
 // 10th): hosts have always been offered the little-endian 24-bit formats twice,
 // and enumeration counts depend on it.
-inline constexpr std::int32_t AiffCodecs[] = {
-    mus_byte,  mus_ubyte, mus_mulaw,  mus_alaw, mus_bshort, mus_lshort, mus_ubshort,
-    mus_l24int, mus_b24int, mus_l24int, mus_bint, mus_lint,  mus_bfloat, mus_bdouble};
+inline constexpr std::int32_t AiffCodecs[] = {mus_byte,   mus_ubyte,   mus_mulaw,  mus_alaw,   mus_bshort,
+                                              mus_lshort, mus_ubshort, mus_l24int, mus_b24int, mus_l24int,
+                                              mus_bint,   mus_lint,    mus_bfloat, mus_bdouble};
 inline constexpr std::int32_t AiffCodecCount = 14;
 
-inline constexpr std::int32_t SunCodecs[] = {mus_mulaw,  mus_alaw, mus_bshort, mus_bint,
+inline constexpr std::int32_t SunCodecs[] = {mus_mulaw,  mus_alaw,   mus_bshort,  mus_bint,
                                              mus_b24int, mus_bfloat, mus_bdouble, mus_lint,
-                                             mus_lfloat, mus_bintn,  mus_lintn,  mus_ldouble};
+                                             mus_lfloat, mus_bintn,  mus_lintn,   mus_ldouble};
 inline constexpr std::int32_t SunCodecCount = 12;
 
 inline constexpr std::int32_t IrcamCodecs[] = {mus_mulaw, mus_alaw, mus_bshort, mus_bint, mus_bfloat};

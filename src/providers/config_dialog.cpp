@@ -62,7 +62,9 @@ DialogState* state_of(HWND dialog) {
   return reinterpret_cast<DialogState*>(static_cast<LONG_PTR>(GetWindowLongA(dialog, GWL_USERDATA)));
 }
 
-std::int32_t list_count(HWND list) { return static_cast<std::int32_t>(SendMessageA(list, CB_GETCOUNT, 0, 0)); }
+std::int32_t list_count(HWND list) {
+  return static_cast<std::int32_t>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+}
 
 LPARAM list_value(HWND list, std::int32_t index) {
   return SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(index), 0);
@@ -328,8 +330,8 @@ HINSTANCE templates_instance() {
 ResultCode show_page(DialogState* state, WindowHandle* pageWindow) {
   bool taken = false;
   state->takenByWindow = &taken;
-  HWND page = CreateDialogParamA(templates_instance(), MAKEINTRESOURCEA(ConfigPageTemplateId), state->hostWindow,
-                                 config_dialog_procedure, reinterpret_cast<LPARAM>(state));
+  HWND page = CreateDialogParamA(templates_instance(), MAKEINTRESOURCEA(ConfigPageTemplateId),
+                                 state->hostWindow, config_dialog_procedure, reinterpret_cast<LPARAM>(state));
   if (!taken) delete state;
   if (pageWindow != nullptr) *pageWindow = page;
   return page != nullptr ? ResultOk : ResultFailed;

@@ -35,14 +35,27 @@ const ControlTemplate boxControls[] = {
     {CodecListId, WindowKind::list, "", listStyle, 69, 44, 154, 73},
 };
 
-const DialogTemplate pageTemplate{
-    WS_CHILD | DS_CONTROL | DS_SETFONT, "", fontName, fontPoints, 0, 0, 222, 87,
-    pageControls, static_cast<int>(sizeof pageControls / sizeof pageControls[0])};
+const DialogTemplate pageTemplate{WS_CHILD | DS_CONTROL | DS_SETFONT,
+                                  "",
+                                  fontName,
+                                  fontPoints,
+                                  0,
+                                  0,
+                                  222,
+                                  87,
+                                  pageControls,
+                                  static_cast<int>(sizeof pageControls / sizeof pageControls[0])};
 
-const DialogTemplate boxTemplate{
-    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, "Select codec format...", fontName,
-    fontPoints, 0, 0, 230, 89,
-    boxControls, static_cast<int>(sizeof boxControls / sizeof boxControls[0])};
+const DialogTemplate boxTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                 "Select codec format...",
+                                 fontName,
+                                 fontPoints,
+                                 0,
+                                 0,
+                                 230,
+                                 89,
+                                 boxControls,
+                                 static_cast<int>(sizeof boxControls / sizeof boxControls[0])};
 
 }  // namespace
 

@@ -27,8 +27,8 @@ FormatBlock standard_block(std::uint32_t providerId, std::int32_t codec, std::ui
   return block;
 }
 
-void enumerate_filtered(const ProviderFacts& facts, const WAVEFORMATEX& filter,
-                        EnumerateCallback callback, CallbackUser user) {
+void enumerate_filtered(const ProviderFacts& facts, const WAVEFORMATEX& filter, EnumerateCallback callback,
+                        CallbackUser user) {
   for (std::int32_t index = 0; index < facts.codecCount; ++index) {
     FormatBlock block{};
     block.record.providerId = facts.providerId;

@@ -6,8 +6,7 @@
 #include "providers/codec_tables.h"
 
 HeaderTypeProvider::HeaderTypeProvider(const std::int32_t* codecTable, std::int32_t codecTableCount,
-                                       std::int32_t typeCode, const char* fileExtension,
-                                       const char* name)
+                                       std::int32_t typeCode, const char* fileExtension, const char* name)
     : codecs(codecTable),
       codecCount(codecTableCount),
       headerType(typeCode),

@@ -18,9 +18,8 @@ class ProviderBase : public StreamProvider {
                           WriterStream** writer) override;
   ResultCode DestroyWriter(WriterStream* writer) override;
   ResultCode MakeFormatRecord(const WAVEFORMATEX* pcm, FormatRecord* record) override;
-  ResultCode ShowConfigDialog(WindowHandle hostWindow, WindowHandle* pageWindow,
-                              const WAVEFORMATEX* source, std::uint32_t wantedRate,
-                              std::uint32_t wantedChannels, ConfigCallback callback,
+  ResultCode ShowConfigDialog(WindowHandle hostWindow, WindowHandle* pageWindow, const WAVEFORMATEX* source,
+                              std::uint32_t wantedRate, std::uint32_t wantedChannels, ConfigCallback callback,
                               CallbackUser user) override;
   ResultCode GetFileInfo(const char* path, FormatRecord* record, FileInfoRecord* info) override;
   ResultCode CreateReaderForFormat(const FormatRecord* record, const WAVEFORMATEX* wanted,
@@ -39,8 +38,7 @@ class ProviderBase : public StreamProvider {
  private:
   // The writer of CheckWriterFormat and CreateWriter, after the PCM and
   // identity tests and SetFormat; null with the answer in `result` otherwise.
-  WriterStream* makeFormattedWriter(const WAVEFORMATEX* pcm, const FormatRecord* record,
-                                    ResultCode& result);
+  WriterStream* makeFormattedWriter(const WAVEFORMATEX* pcm, const FormatRecord* record, ResultCode& result);
   // The reader of CreateReader and CreateReaderForFormat after SetFormat.
   ReaderStream* makeFormattedReader(const FormatRecord* record, const WAVEFORMATEX* wanted,
                                     ResultCode& result);

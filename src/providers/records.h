@@ -113,8 +113,7 @@ using EnumerateCallback = std::int32_t (*)(CallbackUser user, const FormatBlock*
 
 // Called by the configuration dialog with the PCM format and the chosen
 // record. Both pointers are valid only during the call; the answer is ignored.
-using ConfigCallback = std::int32_t (*)(CallbackUser user, const WAVEFORMATEX* pcm,
-                                        const FormatBlock* block);
+using ConfigCallback = std::int32_t (*)(CallbackUser user, const WAVEFORMATEX* pcm, const FormatBlock* block);
 
 // A window of the platform (a window handle on Windows); null means none.
 using WindowHandle = void*;

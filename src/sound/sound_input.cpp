@@ -57,17 +57,17 @@ int mus_sound_open_input(const char* path) {
   // A descriptor that cannot be registered (no memory for its entry) would
   // open a stream whose every read fails: that is a failed open, not a late
   // surprise for the first Read.
-  bool registered = entry != nullptr && mus_file_register(descriptor, path, entry->data_format, entry->datum_size,
-                                                          entry->data_location, entry->chans,
-                                                          entry->header_type) == 0;
+  bool registered =
+      entry != nullptr && mus_file_register(descriptor, path, entry->data_format, entry->datum_size,
+                                            entry->data_location, entry->chans, entry->header_type) == 0;
   if (!registered) {
     // The system's text for the open's own failure, or for the last system
     // error of the header read; a header that was read but not understood
     // leaves no system error to name.
     int error = descriptor == -1 ? open_error : entry == nullptr ? errno : ENOMEM;
     const char* reason = error != 0 ? std::strerror(error) : "no readable header";
-    mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]", path != nullptr ? path : "(null)",
-                     reason, MUS_LOC("sound"));
+    mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]",
+                     path != nullptr ? path : "(null)", reason, MUS_LOC("sound"));
     if (descriptor != -1) mus_file_close(descriptor);
     return -1;
   }

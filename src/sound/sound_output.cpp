@@ -45,7 +45,8 @@ bool holds_counted_data(int descriptor, std::int64_t bytes_of_data) {
   if (entry == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return true;
   std::int64_t end_bytes = static_cast<std::int64_t>(entry->data_location) + bytes_of_data;
   if (status.st_size >= end_bytes) return true;
-  mus_report_error(mus_write_error, "%s holds %lld bytes, fewer than the %lld of its header and data\n  [%s[%d] %s]",
+  mus_report_error(mus_write_error,
+                   "%s holds %lld bytes, fewer than the %lld of its header and data\n  [%s[%d] %s]",
                    entry->name != nullptr ? entry->name : "(null)", static_cast<long long>(status.st_size),
                    static_cast<long long>(end_bytes), MUS_LOC("sound"));
   return false;
@@ -111,7 +112,8 @@ int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data) {
   if (bytes_of_data < 0 || bytes_of_data > INT32_MAX) {
     // The size fields are 32-bit: a wrapped value would describe other data.
     mus_report_error(mus_write_error, "can't record %lld bytes of data in the header of %s\n  [%s[%d] %s]",
-                     static_cast<long long>(bytes_of_data), name != nullptr ? name : "(null)", MUS_LOC("sound"));
+                     static_cast<long long>(bytes_of_data), name != nullptr ? name : "(null)",
+                     MUS_LOC("sound"));
     result = -1;
   } else if (!holds_counted_data(descriptor, bytes_of_data)) {
     result = -1;

@@ -7,13 +7,13 @@
 // The facts of one path, filled once from HeaderState and reused while the
 // file's modification time stays the same.
 struct SoundFileEntry {
-  char* name;            // the path exactly as given (owned copy); the key
-  int table_index;       // the slot that holds this entry
-  int samples;           // all channels together; never negative
-  int datum_size;        // bytes of one sample of one channel
-  int data_location;     // byte offset of the first sample
-  int srate;             // never negative
-  int chans;             // never negative
+  char* name;         // the path exactly as given (owned copy); the key
+  int table_index;    // the slot that holds this entry
+  int samples;        // all channels together; never negative
+  int datum_size;     // bytes of one sample of one channel
+  int data_location;  // byte offset of the first sample
+  int srate;          // never negative
+  int chans;          // never negative
   int header_type;
   int data_format;
   int true_file_length;  // bytes, when the header was read

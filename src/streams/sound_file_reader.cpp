@@ -1,10 +1,11 @@
 // Opening, describing and positioning a reader stream. Reading itself is in
 // sound_file_reader_read.cpp.
+#include "streams/sound_file_reader.h"
+
 #include <cstring>
 
 #include "sound/sound.h"
 #include "streams/durations.h"
-#include "streams/sound_file_reader.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ ResultCode SoundFileReader::SetPosition(double fraction) {
   // does not exceed the one asked for. The product alone can fall just short
   // of the sample a reported fraction stands for (15 / 22 * 22 is 14.999...)
   // or round up past a fraction just below it.
-  if (static_cast<double>(samples + 1) <= whole && static_cast<double>(samples + 1) / whole <= fraction) ++samples;
+  if (static_cast<double>(samples + 1) <= whole && static_cast<double>(samples + 1) / whole <= fraction)
+    ++samples;
   if (samples > 0 && static_cast<double>(samples) / whole > fraction) --samples;
   samples -= samples % waveFormat.nChannels;
   position = static_cast<std::int32_t>(samples);

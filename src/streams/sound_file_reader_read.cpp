@@ -64,10 +64,12 @@ ResultCode SoundFileReader::Read(void* buffer, std::uint32_t bytes, std::uint32_
   if (buffer == nullptr || bytesRead == nullptr || bytes == 0) return ResultInvalidArgument;
   int chans = waveFormat.nChannels;
   std::int64_t frames_left = (static_cast<std::int64_t>(sampleCount) - position) / chans;
-  std::int64_t frames = std::min<std::int64_t>(bytes / waveFormat.nBlockAlign, std::max<std::int64_t>(frames_left, 0));
+  std::int64_t frames =
+      std::min<std::int64_t>(bytes / waveFormat.nBlockAlign, std::max<std::int64_t>(frames_left, 0));
   std::int64_t delivered = frames > 0 ? readFrames(static_cast<unsigned char*>(buffer), frames) : 0;
   if (delivered < 0) {
-    mus_sound_seek(descriptor, static_cast<std::int64_t>(dataLocation) + 2 * static_cast<std::int64_t>(position), 0);
+    mus_sound_seek(descriptor,
+                   static_cast<std::int64_t>(dataLocation) + 2 * static_cast<std::int64_t>(position), 0);
     *bytesRead = 0;
     return ResultFailed;
   }

@@ -19,7 +19,8 @@ constexpr int pcm8_offset = 128;
 void deinterleave_pcm16(const unsigned char* bytes, int chans, std::size_t frames, mus_sample_t** channels) {
   for (std::size_t j = 0; j < frames; ++j) {
     for (int k = 0; k < chans; ++k) {
-      const unsigned char* sample = bytes + 2 * (j * static_cast<std::size_t>(chans) + static_cast<std::size_t>(k));
+      const unsigned char* sample =
+          bytes + 2 * (j * static_cast<std::size_t>(chans) + static_cast<std::size_t>(k));
       auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(sample[0] | (sample[1] << 8)));
       channels[k][j] = value * pcm16_to_internal_factor;
     }
@@ -71,7 +72,8 @@ bool SoundFileWriter::SetFormat(const FormatRecord* record, const WAVEFORMATEX* 
   if (pcm->nChannels == 0) return false;
   // Every header holds the rate as a signed 32-bit number; a larger one
   // would be written as a negative rate.
-  if (pcm->nSamplesPerSec > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  if (pcm->nSamplesPerSec > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
+    return false;
   if (pcm->nBlockAlign == 0 ||
       pcm->nBlockAlign < pcm->nChannels * plain_pcm_bytes_per_sample(pcm->wBitsPerSample)) {
     return false;
@@ -85,8 +87,8 @@ bool SoundFileWriter::SetFormat(const FormatRecord* record, const WAVEFORMATEX* 
 ResultCode SoundFileWriter::Open(const char* path) {
   finish();
   if (path == nullptr || !formatAccepted_) return ResultCannotCreate;
-  int descriptor = mus_sound_open_output(path, static_cast<int>(waveFormat_.nSamplesPerSec), waveFormat_.nChannels,
-                                         dataFormat_, headerType_);
+  int descriptor = mus_sound_open_output(path, static_cast<int>(waveFormat_.nSamplesPerSec),
+                                         waveFormat_.nChannels, dataFormat_, headerType_);
   if (descriptor == -1) return ResultCannotCreate;
   descriptor_ = descriptor;
   framesWritten_ = 0;

@@ -35,11 +35,11 @@ class SoundFileWriter : public WriterStream {
   ResultCode Write(const void* buffer, std::uint32_t bytes) override;
 
   // Slots 3-7: answer in any state; a null output → ResultInvalidArgument.
-  ResultCode GetDataSize(std::int32_t* bytes) override;         // codec bytes written since Open
-  ResultCode GetDuration(std::int32_t* durationMs) override;    // truncated; 0 at rate 0
-  ResultCode GetWaveFormat(WAVEFORMATEX* format) override;      // as given to SetFormat
-  ResultCode GetFormatRecord(FormatRecord* record) override;    // padding left as it was
-  ResultCode GetExtensionInfo(ExtensionInfo* info) override;    // size and flags untouched
+  ResultCode GetDataSize(std::int32_t* bytes) override;       // codec bytes written since Open
+  ResultCode GetDuration(std::int32_t* durationMs) override;  // truncated; 0 at rate 0
+  ResultCode GetWaveFormat(WAVEFORMATEX* format) override;    // as given to SetFormat
+  ResultCode GetFormatRecord(FormatRecord* record) override;  // padding left as it was
+  ResultCode GetExtensionInfo(ExtensionInfo* info) override;  // size and flags untouched
 
   // Slot 8. Closes an open file, finishing its header.
   ~SoundFileWriter() override;

@@ -6,5 +6,5 @@
 AiffAifcWriter::AiffAifcWriter() : SoundFileWriter(mus_aifc, AiffAifcProviderId, "aif", "AIFF\\AIFC") {}
 
 HeaderTypeWriter::HeaderTypeWriter(std::int32_t headerType, const char* extension, const char* providerName)
-    : SoundFileWriter(headerType, HeaderTypeProviderIdBase + static_cast<std::uint32_t>(headerType), extension,
-                      providerName) {}
+    : SoundFileWriter(headerType, HeaderTypeProviderIdBase + static_cast<std::uint32_t>(headerType),
+                      extension, providerName) {}

@@ -73,13 +73,14 @@ class OddProvidersTest : public ::testing::Test {
 
 TEST_F(OddProvidersTest, ProviderWithoutCodecsLeavesNothingToConfirm) {
   sfdialog::ScriptedSource script;
-  script.inspect([](HWND dialog) {
-          EXPECT_EQ(sfdialog::list_texts(GetDlgItem(dialog, ProviderListId)),
-                    (std::vector<std::string>{"Empty", "Picky"}));
-          EXPECT_TRUE(sfdialog::list_texts(GetDlgItem(dialog, RateListId)).empty());
-          EXPECT_EQ(sfdialog::list_selection(GetDlgItem(dialog, RateListId)), CB_ERR);
-          EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ConfirmButtonId)));
-        })
+  script
+      .inspect([](HWND dialog) {
+        EXPECT_EQ(sfdialog::list_texts(GetDlgItem(dialog, ProviderListId)),
+                  (std::vector<std::string>{"Empty", "Picky"}));
+        EXPECT_TRUE(sfdialog::list_texts(GetDlgItem(dialog, RateListId)).empty());
+        EXPECT_EQ(sfdialog::list_selection(GetDlgItem(dialog, RateListId)), CB_ERR);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, ConfirmButtonId)));
+      })
       .click(ConfirmButtonId);
   sfdialog::ScopedEventSource installed(script);
   EXPECT_EQ(GetProvider(0)->ShowConfigDialog(nullptr, nullptr, nullptr, anyValue, anyValue, nullptr, 0),
@@ -91,7 +92,8 @@ TEST_F(OddProvidersTest, RecordsTheProviderCannotDescribeGiveNoEntry) {
   sfdialog::ScriptedSource script;
   script.select(ProviderListId, 1)
       .inspect([](HWND dialog) {
-        EXPECT_EQ(sfdialog::list_texts(GetDlgItem(dialog, RateListId)), (std::vector<std::string>{"8000 Hz, mono"}));
+        EXPECT_EQ(sfdialog::list_texts(GetDlgItem(dialog, RateListId)),
+                  (std::vector<std::string>{"8000 Hz, mono"}));
         EXPECT_EQ(sfdialog::list_texts(GetDlgItem(dialog, CodecListId)),
                   (std::vector<std::string>{"Picky 1", "Picky 5"}));
       })

@@ -1,12 +1,13 @@
 // The two templates as the dialogs are built from them: every control's id,
 // kind, text, position and size, and the font.
+#include "providers/config_dialog_templates.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/dialog/dialog_layer.h"
-#include "providers/config_dialog_templates.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ struct TemplateCase {
 };
 
 const TemplateCase templateCases[] = {
-    {ConfigPageTemplateId, WS_CHILD, "", 222, 87,
+    {ConfigPageTemplateId,
+     WS_CHILD,
+     "",
+     222,
+     87,
      {{1, WindowKind::button, "Applay", 166, 66, 50, 14},
       {IDC_STATIC, WindowKind::label, "Provider name : ", 5, 10, 54, 8},
       {1000, WindowKind::list, "", 63, 7, 154, 49},
@@ -36,7 +41,11 @@ const TemplateCase templateCases[] = {
       {1001, WindowKind::list, "", 63, 25, 154, 79},
       {IDC_STATIC, WindowKind::label, "Codec : ", 16, 46, 43, 8},
       {1003, WindowKind::list, "", 63, 44, 154, 73}}},
-    {ConfigBoxTemplateId, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, "Select codec format...", 230, 89,
+    {ConfigBoxTemplateId,
+     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+     "Select codec format...",
+     230,
+     89,
      {{1, WindowKind::button, "OK", 173, 68, 50, 14},
       {2, WindowKind::button, "Cancel", 120, 68, 50, 14},
       {IDC_STATIC, WindowKind::label, "Provider name : ", 7, 10, 61, 8},
@@ -71,10 +80,12 @@ TEST(ConfigDialogTemplates, DialogsAreBuiltExactlyFromTheTemplates) {
     ASSERT_NE(registered, nullptr);
     EXPECT_EQ(std::string(registered->fontName), "MS Sans Serif");
     EXPECT_EQ(registered->fontPoints, 8);
-    EXPECT_EQ(registered->style & (WS_CHILD | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME), expected.style);
+    EXPECT_EQ(registered->style & (WS_CHILD | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME),
+              expected.style);
 
     HWND host = sfdialog::create_host_window("host", 300, 100);
-    HWND dialog = CreateDialogParamA(instance, MAKEINTRESOURCEA(expected.templateId), host, quiet_procedure, 0);
+    HWND dialog =
+        CreateDialogParamA(instance, MAKEINTRESOURCEA(expected.templateId), host, quiet_procedure, 0);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(sfdialog::window_text(dialog), expected.caption);
     EXPECT_EQ(sfdialog::window_rect(dialog).width, expected.width);

@@ -36,8 +36,8 @@ std::int32_t record_confirmation(CallbackUser user, const WAVEFORMATEX* pcm, con
   return 0;
 }
 
-WAVEFORMATEX pcm_format(std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSecond, std::uint16_t block,
-                        std::uint16_t bits, std::uint16_t cbSize) {
+WAVEFORMATEX pcm_format(std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSecond,
+                        std::uint16_t block, std::uint16_t bits, std::uint16_t cbSize) {
   return WAVEFORMATEX{WAVE_FORMAT_PCM, channels, rate, bytesPerSecond, block, bits, cbSize};
 }
 
@@ -48,7 +48,9 @@ void expect_format(const WAVEFORMATEX& actual, const WAVEFORMATEX& expected) {
       << actual.wBitsPerSample << " cbSize " << actual.cbSize;
 }
 
-std::vector<std::string> texts(HWND dialog, int listId) { return sfdialog::list_texts(GetDlgItem(dialog, listId)); }
+std::vector<std::string> texts(HWND dialog, int listId) {
+  return sfdialog::list_texts(GetDlgItem(dialog, listId));
+}
 int selection(HWND dialog, int listId) { return sfdialog::list_selection(GetDlgItem(dialog, listId)); }
 bool confirm_enabled(HWND dialog) { return IsWindowEnabled(GetDlgItem(dialog, ConfirmButtonId)) != FALSE; }
 
@@ -149,10 +151,11 @@ TEST_F(ConfigDialogTest, NonPcmSourceFormatIsReplacedByTheChoice) {
 
 TEST_F(ConfigDialogTest, WantedRateAndChannelsNarrowTheRatesWithoutAskingTheProvider) {
   ScriptedSource script;
-  script.inspect([](HWND dialog) {
-          EXPECT_EQ(texts(dialog, RateListId), (std::vector<std::string>{"44100 Hz, stereo"}));
-          EXPECT_EQ(texts(dialog, CodecListId).size(), 14u);
-        })
+  script
+      .inspect([](HWND dialog) {
+        EXPECT_EQ(texts(dialog, RateListId), (std::vector<std::string>{"44100 Hz, stereo"}));
+        EXPECT_EQ(texts(dialog, CodecListId).size(), 14u);
+      })
       .select(ProviderListId, 2)
       .inspect([](HWND dialog) {
         EXPECT_EQ(texts(dialog, RateListId), (std::vector<std::string>{"44100 Hz, stereo"}));
@@ -172,11 +175,13 @@ TEST_F(ConfigDialogTest, WantedRateAndChannelsNarrowTheRatesWithoutAskingTheProv
 
 TEST_F(ConfigDialogTest, RateNoProviderOffersLeavesNoCodecAndNoConfirm) {
   ScriptedSource script;
-  script.inspect([](HWND dialog) {
-          EXPECT_EQ(texts(dialog, RateListId), (std::vector<std::string>{"44000 Hz, mono", "44000 Hz, stereo"}));
-          EXPECT_TRUE(texts(dialog, CodecListId).empty());
-          EXPECT_FALSE(confirm_enabled(dialog));
-        })
+  script
+      .inspect([](HWND dialog) {
+        EXPECT_EQ(texts(dialog, RateListId),
+                  (std::vector<std::string>{"44000 Hz, mono", "44000 Hz, stereo"}));
+        EXPECT_TRUE(texts(dialog, CodecListId).empty());
+        EXPECT_FALSE(confirm_enabled(dialog));
+      })
       .click(ConfirmButtonId)  // refused: the button is disabled
       .select(RateListId, 1)
       .inspect([](HWND dialog) { EXPECT_FALSE(confirm_enabled(dialog)); })
@@ -213,8 +218,8 @@ TEST_F(ConfigDialogTest, CancelAndCloseEndTheBoxWithoutCallback) {
 
 TEST_F(ConfigDialogTest, BoxThatCannotBeShownAnswersInvalidArgument) {
   sfdialog::set_terminal_enabled(false);
-  ResultCode result = GetProvider(3)->ShowConfigDialog(nullptr, nullptr, nullptr, anyValue, anyValue,
-                                                       record_confirmation, 0);
+  ResultCode result =
+      GetProvider(3)->ShowConfigDialog(nullptr, nullptr, nullptr, anyValue, anyValue, record_confirmation, 0);
   sfdialog::set_terminal_enabled(true);
   EXPECT_EQ(result, ResultInvalidArgument);
   EXPECT_TRUE(confirmations.empty());
@@ -254,7 +259,8 @@ TEST_F(ConfigDialogTest, ChangingProviderAndRateRefillsTheLists) {
 TEST_F(ConfigDialogTest, EveryProviderShowsTheSameDialog) {
   for (std::uint32_t index = 0; index < 4; ++index) {
     ScriptedSource script;
-    script.inspect([](HWND dialog) { EXPECT_EQ(selection(dialog, ProviderListId), 0); }).click(ConfirmButtonId);
+    script.inspect([](HWND dialog) { EXPECT_EQ(selection(dialog, ProviderListId), 0); })
+        .click(ConfirmButtonId);
     sfdialog::ScopedEventSource installed(script);
     EXPECT_EQ(GetProvider(index)->ShowConfigDialog(nullptr, nullptr, nullptr, anyValue, anyValue,
                                                    record_confirmation, index),
@@ -278,8 +284,9 @@ class ConfigPageTest : public ConfigDialogTest {
   }
   HWND show_page() {
     WindowHandle page = nullptr;
-    EXPECT_EQ(GetProvider(1)->ShowConfigDialog(host, &page, nullptr, anyValue, anyValue, record_confirmation, 7),
-              ResultOk);
+    EXPECT_EQ(
+        GetProvider(1)->ShowConfigDialog(host, &page, nullptr, anyValue, anyValue, record_confirmation, 7),
+        ResultOk);
     return static_cast<HWND>(page);
   }
   HWND host = nullptr;
@@ -341,8 +348,9 @@ TEST_F(ConfigPageTest, PageCannotBeCreatedInAWindowThatIsGone) {
   HWND gone = sfdialog::create_host_window("gone", 10, 10);
   DestroyWindow(gone);
   WindowHandle page = reinterpret_cast<WindowHandle>(0x1);
-  EXPECT_EQ(GetProvider(0)->ShowConfigDialog(gone, &page, nullptr, anyValue, anyValue, record_confirmation, 0),
-            ResultFailed);
+  EXPECT_EQ(
+      GetProvider(0)->ShowConfigDialog(gone, &page, nullptr, anyValue, anyValue, record_confirmation, 0),
+      ResultFailed);
   EXPECT_EQ(page, nullptr);
 }
 

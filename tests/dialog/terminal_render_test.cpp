@@ -1,5 +1,7 @@
 // Drawing windows as character cells and the keys of the terminal front end,
 // without a terminal.
+#include "platform/dialog/terminal_render.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 
 #include "platform/dialog/dialog_layer.h"
 #include "platform/dialog/terminal_front_end.h"
-#include "platform/dialog/terminal_render.h"
 
 namespace {
 
@@ -36,12 +37,14 @@ std::vector<int> selectionChanges;
 INT_PTR CALLBACK procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   if (message == WM_INITDIALOG) {
     HWND list = GetDlgItem(dialog, listId);
-    for (const char* text : {"one", "two", "three"}) SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    for (const char* text : {"one", "two", "three"})
+      SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     SendMessageA(list, CB_SETCURSEL, 0, 0);
   } else if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
     clicked.push_back(LOWORD(wParam));
   } else if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
-    selectionChanges.push_back(static_cast<int>(SendMessageA(GetDlgItem(dialog, listId), CB_GETCURSEL, 0, 0)));
+    selectionChanges.push_back(
+        static_cast<int>(SendMessageA(GetDlgItem(dialog, listId), CB_GETCURSEL, 0, 0)));
   }
   return TRUE;
 }
@@ -50,8 +53,8 @@ class TerminalRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sfdialog::register_template(test_instance(), boxId,
-                                DialogTemplate{WS_POPUP | WS_CAPTION | WS_VISIBLE, "Test box", "MS Sans Serif", 8, 0,
-                                               0, 104, 58, boxControls, 4});
+                                DialogTemplate{WS_POPUP | WS_CAPTION | WS_VISIBLE, "Test box",
+                                               "MS Sans Serif", 8, 0, 0, 104, 58, boxControls, 4});
     clicked.clear();
     selectionChanges.clear();
     dialog = CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(boxId), nullptr, procedure, 0);

@@ -32,8 +32,9 @@ void register_test_templates() {
   sfdialog::register_template(test_instance(), popupId,
                               DialogTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, "Test box",
                                              "MS Sans Serif", 8, 0, 0, 104, 58, testControls, 3});
-  sfdialog::register_template(test_instance(), childId,
-                              DialogTemplate{WS_CHILD, "", "MS Sans Serif", 8, 0, 0, 104, 58, testControls, 3});
+  sfdialog::register_template(
+      test_instance(), childId,
+      DialogTemplate{WS_CHILD, "", "MS Sans Serif", 8, 0, 0, 104, 58, testControls, 3});
 }
 
 struct Message {
@@ -186,19 +187,25 @@ TEST_F(WindowLayerTest, ModelessDialogIsBuiltFromItsTemplate) {
 }
 
 TEST_F(WindowLayerTest, DialogCreationFailsWithoutTemplateOrParent) {
-  EXPECT_EQ(CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(99), nullptr, recording_procedure, 0), nullptr);
+  EXPECT_EQ(CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(99), nullptr, recording_procedure, 0),
+            nullptr);
   EXPECT_EQ(CreateDialogParamA(nullptr, MAKEINTRESOURCEA(popupId), nullptr, recording_procedure, 0), nullptr);
-  EXPECT_EQ(CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(childId), nullptr, recording_procedure, 0), nullptr);
+  EXPECT_EQ(CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(childId), nullptr, recording_procedure, 0),
+            nullptr);
   HWND gone = sfdialog::create_host_window("gone", 10, 10);
   DestroyWindow(gone);
-  EXPECT_EQ(CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(childId), gone, recording_procedure, 0), nullptr);
+  EXPECT_EQ(CreateDialogParamA(test_instance(), MAKEINTRESOURCEA(childId), gone, recording_procedure, 0),
+            nullptr);
   EXPECT_TRUE(received.empty());
 }
 
 TEST_F(WindowLayerTest, ModalRunEndsWithTheValueGivenToEndDialog) {
   sfdialog::ScriptedSource script;
   int seenCount = -1;
-  script.inspect([&](HWND dialog) { seenCount = static_cast<int>(SendMessageA(GetDlgItem(dialog, listId), CB_GETCOUNT, 0, 0)); })
+  script
+      .inspect([&](HWND dialog) {
+        seenCount = static_cast<int>(SendMessageA(GetDlgItem(dialog, listId), CB_GETCOUNT, 0, 0));
+      })
       .select(listId, 1)
       .click(IDOK);
   sfdialog::ScopedEventSource installed(script);

@@ -38,8 +38,8 @@ class ChooseInTerminal : public ::testing::Test {
 
   std::unique_ptr<TmuxSession> start(const std::string& arguments) {
     // The trap keeps the shell alive through a Ctrl-C meant for sfhost.
-    std::string script = "trap true INT\n\"" SFHOST_PATH "\" " + arguments + " >'" + dir.file("out.txt") + "' 2>'" +
-                         dir.file("err.txt") + "'\nstatus=$?\nstty -a >'" + dir.file("stty.txt") +
+    std::string script = "trap true INT\n\"" SFHOST_PATH "\" " + arguments + " >'" + dir.file("out.txt") +
+                         "' 2>'" + dir.file("err.txt") + "'\nstatus=$?\nstty -a >'" + dir.file("stty.txt") +
                          "'\necho $status >'" + dir.file("status.txt") + "'\nexec sleep 60\n";
     std::string path = dir.write("run.sh", fixture::Bytes().text(script));
     auto session = std::make_unique<TmuxSession>("sh '" + path + "'");
@@ -68,7 +68,8 @@ TEST_F(ChooseInTerminal, SunAtAStereoRateIsChosenAndPrinted) {
   auto session = start("choose");
   std::string screen = session->wait_for("Select codec format...");
   ASSERT_FALSE(screen.empty()) << session->screen();
-  EXPECT_NE(line_with(screen, "Select codec format...").find("+- Select codec format... -"), std::string::npos);
+  EXPECT_NE(line_with(screen, "Select codec format...").find("+- Select codec format... -"),
+            std::string::npos);
   // The labels are right-aligned: their colons stand in one column.
   std::size_t providerColon = line_with(screen, "Provider name :").find(':');
   EXPECT_NE(providerColon, std::string::npos);
@@ -122,21 +123,26 @@ TEST_F(ChooseInTerminal, PageAppliesEveryConfirmation) {
   ASSERT_FALSE(screen.empty()) << session->screen();
   EXPECT_EQ(line_with(screen, "Select codec format..."), "");
   session->send("Enter");
-  ASSERT_FALSE(session->wait_for("Applied (1): AIFF\\AIFC Mono 8000 signed 8-bit").empty()) << session->screen();
+  ASSERT_FALSE(session->wait_for("Applied (1): AIFF\\AIFC Mono 8000 signed 8-bit").empty())
+      << session->screen();
   EXPECT_NE(line_with(session->screen(), "Applay").find("(  Applay  )"), std::string::npos);  // disabled
   session->send("Tab");
   session->send("Tab");
   session->send("Down");
   session->send("Enter");
-  ASSERT_FALSE(session->wait_for("Applied (2): AIFF\\AIFC Mono 8000 unsigned 8-bit").empty()) << session->screen();
+  ASSERT_FALSE(session->wait_for("Applied (2): AIFF\\AIFC Mono 8000 unsigned 8-bit").empty())
+      << session->screen();
   session->send("q");
   ASSERT_EQ(finished(), 0) << file_text(dir.file("err.txt"));
   std::string out = file_text(dir.file("out.txt"));
-  EXPECT_NE(out.find("codec: byte (3)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 signed 8-bit\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find("codec: byte (3)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 signed 8-bit\n"),
+      std::string::npos)
       << out;
-  EXPECT_NE(out.find("codec: ubyte (7)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 unsigned 8-bit\n"),
-            std::string::npos)
+  EXPECT_NE(
+      out.find(
+          "codec: ubyte (7)\nrate: 8000\nchannels: 1\ndescription: AIFF\\AIFC Mono 8000 unsigned 8-bit\n"),
+      std::string::npos)
       << out;
   expect_terminal_restored();
 }
@@ -164,9 +170,11 @@ TEST_F(ChooseInTerminal, ConvertTakesTheOutputFormatFromTheBox) {
 }
 
 TEST(ChooseWithoutTerminal, BoxCannotBeShown) {
-  if (fixture::run_command("command -v setsid >/dev/null 2>&1") != 0) GTEST_SKIP() << "setsid is not installed";
+  if (fixture::run_command("command -v setsid >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "setsid is not installed";
   int status = -1;
-  std::string out = fixture::capture_command("setsid -w \"" SFHOST_PATH "\" choose </dev/null 2>/dev/null", &status);
+  std::string out =
+      fixture::capture_command("setsid -w \"" SFHOST_PATH "\" choose </dev/null 2>/dev/null", &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(out, "");
 }

@@ -50,7 +50,9 @@ TEST(ModuleExports, RegistryWalkedThroughTheExports) {
     std::uint32_t id;
     const char* name;
     int formats;
-  } expected[] = {{0x11120000, "AIFF/AIFC", 196}, {0x11130000, "Sun", 168}, {0x1113000E, "IRCAM", 70},
+  } expected[] = {{0x11120000, "AIFF/AIFC", 196},
+                  {0x11130000, "Sun", 168},
+                  {0x1113000E, "IRCAM", 70},
                   {0x11130004, "NIST", 112}};
   for (std::uint32_t i = 0; i < 4; ++i) {
     StreamProvider* provider = module.provider(i);
@@ -60,7 +62,8 @@ TEST(ModuleExports, RegistryWalkedThroughTheExports) {
     ASSERT_EQ(provider->GetName(name, sizeof name), ResultOk);
     EXPECT_STREQ(name, expected[i].name);
     int calls = 0;
-    EXPECT_EQ(provider->EnumerateFormats(nullptr, count_calls, reinterpret_cast<CallbackUser>(&calls)), ResultOk);
+    EXPECT_EQ(provider->EnumerateFormats(nullptr, count_calls, reinterpret_cast<CallbackUser>(&calls)),
+              ResultOk);
     EXPECT_EQ(calls, expected[i].formats);
   }
   EXPECT_EQ(module.provider(4), nullptr);

@@ -59,9 +59,12 @@ TEST(HostFormats, ProviderByIndexAliasOrName) {
     const char* provider;
     std::size_t lines;
     const char* first;
-  } cases[] = {{"0", 196, "AIFF\\AIFC Mono 8000 signed 8-bit"}, {"AIFF/AIFC", 196, "AIFF\\AIFC Mono 8000 signed 8-bit"},
-               {"aifc", 196, "AIFF\\AIFC Mono 8000 signed 8-bit"}, {"next", 168, "Sun Mono 8000 mu-Law"},
-               {"AU", 168, "Sun Mono 8000 mu-Law"},                 {"2", 70, "IRCAM Mono 8000 mu-Law"},
+  } cases[] = {{"0", 196, "AIFF\\AIFC Mono 8000 signed 8-bit"},
+               {"AIFF/AIFC", 196, "AIFF\\AIFC Mono 8000 signed 8-bit"},
+               {"aifc", 196, "AIFF\\AIFC Mono 8000 signed 8-bit"},
+               {"next", 168, "Sun Mono 8000 mu-Law"},
+               {"AU", 168, "Sun Mono 8000 mu-Law"},
+               {"2", 70, "IRCAM Mono 8000 mu-Law"},
                {"Nist", 112, "NIST Mono 8000 signed 8-bit"}};
   for (const auto& c : cases) {
     int status = -1;

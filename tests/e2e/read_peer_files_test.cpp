@@ -50,7 +50,8 @@ Decoded decode_with_module(const LoadedModule& module, const std::string& path) 
       reader->GetSampleCount(&out.sampleCount);
       std::vector<unsigned char> block(65536);
       std::uint32_t got = 0;
-      while (reader->Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) == ResultOk && got > 0) {
+      while (reader->Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) == ResultOk &&
+             got > 0) {
         for (std::uint32_t b = 0; b + 1 < got; b += 2) {
           std::int16_t sample;
           std::memcpy(&sample, block.data() + b, 2);
@@ -167,16 +168,26 @@ std::vector<std::int16_t> expected_samples(const PeerFile& file, const PeerDecod
   std::size_t count = peer.ints.size();
   // NIST's sample_count counts the samples of all channels together; the
   // peer writes frames, so the module reads the first half of a stereo file.
-  if (file.rule == Rule::nist_half_frames) count = static_cast<std::size_t>(peer.frames / file.chans) * file.chans;
+  if (file.rule == Rule::nist_half_frames)
+    count = static_cast<std::size_t>(peer.frames / file.chans) * file.chans;
   for (std::size_t i = 0; i < count; ++i) {
     switch (file.rule) {
       case Rule::pcm_int:
-      case Rule::nist_half_frames: out.push_back(from_pcm_int(peer.ints[i])); break;
-      case Rule::unscaled_int: out.push_back(from_unscaled_int(peer.ints[i])); break;
-      case Rule::floating: out.push_back(from_float(peer.doubles[i])); break;
+      case Rule::nist_half_frames:
+        out.push_back(from_pcm_int(peer.ints[i]));
+        break;
+      case Rule::unscaled_int:
+        out.push_back(from_unscaled_int(peer.ints[i]));
+        break;
+      case Rule::floating:
+        out.push_back(from_float(peer.doubles[i]));
+        break;
       // NIST 1-byte samples are mu-law to the module; the peer wrote signed bytes.
-      case Rule::nist_mulaw: out.push_back(mulaw_expand(static_cast<std::uint8_t>(peer.ints[i] >> 24))); break;
-      case Rule::refused: return {};
+      case Rule::nist_mulaw:
+        out.push_back(mulaw_expand(static_cast<std::uint8_t>(peer.ints[i] >> 24)));
+        break;
+      case Rule::refused:
+        return {};
     }
   }
   return out;
@@ -187,7 +198,8 @@ const PeerFile peer_files[] = {
     {"aiff_16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, nullptr, 2, 44100, aiff_provider, Rule::pcm_int},
     {"aiff_24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, nullptr, 2, 48000, aiff_provider, Rule::pcm_int},
     {"aiff_32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32, nullptr, 1, 44100, aiff_provider, Rule::unscaled_int},
-    {"aifc_sowt.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, nullptr, 2, 22050, aiff_provider, Rule::pcm_int},
+    {"aifc_sowt.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, nullptr, 2, 22050, aiff_provider,
+     Rule::pcm_int},
     {"aifc_fl32.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, nullptr, 2, 44100, aiff_provider, Rule::floating},
     // libsndfile names double compression "FL64", which the AIFC compression
     // table does not hold (only "fl64"): the file is refused, not misread.
@@ -204,19 +216,25 @@ const PeerFile peer_files[] = {
     {"sun_float.au", SF_FORMAT_AU | SF_FORMAT_FLOAT, nullptr, 1, 44100, sun_provider, Rule::floating},
     {"sun_double.au", SF_FORMAT_AU | SF_FORMAT_DOUBLE, nullptr, 2, 44100, sun_provider, Rule::floating},
     {"sox_ulaw.au", 0, "-r 8000 -c 1 -e u-law", 1, 8000, sun_provider, Rule::pcm_int},
-    {"ircam_16.irc", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, nullptr, 2, 44100, ircam_provider, Rule::pcm_int},
-    {"ircam_16le.irc", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, nullptr, 1, 22050, ircam_provider, Rule::pcm_int},
-    {"ircam_32.irc", SF_FORMAT_IRCAM | SF_FORMAT_PCM_32 | SF_ENDIAN_BIG, nullptr, 1, 44100, ircam_provider, Rule::unscaled_int},
-    {"ircam_float.irc", SF_FORMAT_IRCAM | SF_FORMAT_FLOAT | SF_ENDIAN_BIG, nullptr, 2, 44100, ircam_provider, Rule::floating},
+    {"ircam_16.irc", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, nullptr, 2, 44100, ircam_provider,
+     Rule::pcm_int},
+    {"ircam_16le.irc", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, nullptr, 1, 22050,
+     ircam_provider, Rule::pcm_int},
+    {"ircam_32.irc", SF_FORMAT_IRCAM | SF_FORMAT_PCM_32 | SF_ENDIAN_BIG, nullptr, 1, 44100, ircam_provider,
+     Rule::unscaled_int},
+    {"ircam_float.irc", SF_FORMAT_IRCAM | SF_FORMAT_FLOAT | SF_ENDIAN_BIG, nullptr, 2, 44100, ircam_provider,
+     Rule::floating},
     {"ircam_ulaw.irc", SF_FORMAT_IRCAM | SF_FORMAT_ULAW, nullptr, 1, 8000, ircam_provider, Rule::pcm_int},
     {"ircam_alaw.irc", SF_FORMAT_IRCAM | SF_FORMAT_ALAW, nullptr, 1, 8000, ircam_provider, Rule::pcm_int},
     {"nist_16.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, nullptr, 1, 16000, nist_provider, Rule::pcm_int},
-    {"nist_16be.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, nullptr, 1, 8000, nist_provider, Rule::pcm_int},
+    {"nist_16be.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, nullptr, 1, 8000, nist_provider,
+     Rule::pcm_int},
     {"nist_24.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_24, nullptr, 1, 16000, nist_provider, Rule::pcm_int},
     {"nist_32.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_32, nullptr, 1, 16000, nist_provider, Rule::unscaled_int},
     {"nist_ulaw.nist", SF_FORMAT_NIST | SF_FORMAT_ULAW, nullptr, 1, 8000, nist_provider, Rule::pcm_int},
     {"nist_s8.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_S8, nullptr, 1, 8000, nist_provider, Rule::nist_mulaw},
-    {"nist_stereo.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, nullptr, 2, 16000, nist_provider, Rule::nist_half_frames},
+    {"nist_stereo.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, nullptr, 2, 16000, nist_provider,
+     Rule::nist_half_frames},
 };
 
 class ReadPeerFiles : public ::testing::TestWithParam<PeerFile> {
@@ -234,7 +252,8 @@ TEST_P(ReadPeerFiles, EverySampleMatchesThePeersDecoding) {
   if (file.sndfileFormat != 0) {
     ASSERT_TRUE(write_with_sndfile(path, file, frames)) << sf_strerror(nullptr);
   } else {
-    std::string command = std::string("sox -n ") + file.soxArguments + " " + path + " synth 0.1 sine 440 sine 660 2>/dev/null";
+    std::string command =
+        std::string("sox -n ") + file.soxArguments + " " + path + " synth 0.1 sine 440 sine 660 2>/dev/null";
     if (fixture::run_command(command) != 0) GTEST_SKIP() << "sox is not available";
   }
   PeerDecoding peer;

@@ -30,7 +30,8 @@ struct Mismatch {
   int count = 0;
 };
 
-Mismatch compare(int dataFormat, const std::vector<std::int16_t>& original, const std::vector<std::int16_t>& back) {
+Mismatch compare(int dataFormat, const std::vector<std::int16_t>& original,
+                 const std::vector<std::int16_t>& back) {
   Mismatch mismatch;
   for (std::size_t i = 0; i < original.size() && i < back.size(); ++i) {
     int expected = fixture::codec_expected_value(dataFormat, original[i]);
@@ -56,8 +57,8 @@ TEST(RoundTrip, EveryProviderEveryCodecMonoAndStereo) {
       std::vector<std::int16_t> original = fixture::full_range_signal(chans);
       WAVEFORMATEX pcm = fixture::pcm_format(chans, 16000);
       for (const FormatRecord& record : fixture::offered_records(*provider, pcm)) {
-        SCOPED_TRACE("provider " + std::to_string(index) + ", codec " + std::to_string(record.dataFormat) + ", " +
-                     std::to_string(chans) + " channels");
+        SCOPED_TRACE("provider " + std::to_string(index) + ", codec " + std::to_string(record.dataFormat) +
+                     ", " + std::to_string(chans) + " channels");
         std::string path = dir.file("roundtrip-" + std::to_string(files++));
         ASSERT_TRUE(fixture::write_through(*provider, record, original, path));
         std::vector<std::int16_t> back;
@@ -73,8 +74,8 @@ TEST(RoundTrip, EveryProviderEveryCodecMonoAndStereo) {
         EXPECT_EQ(described.waveFormat.nSamplesPerSec, 16000u);
         ASSERT_EQ(back.size(), original.size());
         Mismatch mismatch = compare(record.dataFormat, original, back);
-        EXPECT_EQ(mismatch.count, 0) << "first at sample " << mismatch.index << ": expected " << mismatch.expected
-                                     << ", got " << mismatch.got;
+        EXPECT_EQ(mismatch.count, 0) << "first at sample " << mismatch.index << ": expected "
+                                     << mismatch.expected << ", got " << mismatch.got;
       }
     }
   }

@@ -9,7 +9,8 @@ namespace {
 
 TEST(ErrorReport, OutsideContextWritesTextAndOneNewline) {
   testing::internal::CaptureStderr();
-  mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]", "a.aif", "No such file", "sound", 7, "");
+  mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]", "a.aif", "No such file", "sound",
+                   7, "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open a.aif: No such file\n  [sound[7] ]\n");
 }
 
@@ -19,7 +20,9 @@ TEST(ErrorReport, InsideContextNoNewlineAndEndRestoresIt) {
   mus_report_error(mus_header_read_failed, "in%s", "side");
   mus_end_error_context();
   mus_report_error(mus_header_read_failed, "out%s", "side");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "inside" "outside\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "inside"
+            "outside\n");
   EXPECT_EQ(mus_set_error_handler(nullptr), nullptr);
 }
 
@@ -80,10 +83,16 @@ TEST(ErrorCodes, NamesOfEveryCode) {
     const char* text;
   };
   const Case cases[] = {
-      {9, "memory allocation failed"}, {11, "can't open file"},  {19, "unsupported data format"},
-      {20, "header read failed"},      {22, "unsupported header type"},
-      {23, "file descriptors not initialized"}, {24, "not a sound file"}, {25, "file closed"},
-      {26, "write error"},             {58, "can't close file"},
+      {9, "memory allocation failed"},
+      {11, "can't open file"},
+      {19, "unsupported data format"},
+      {20, "header read failed"},
+      {22, "unsupported header type"},
+      {23, "file descriptors not initialized"},
+      {24, "not a sound file"},
+      {25, "file closed"},
+      {26, "write error"},
+      {58, "can't close file"},
   };
   for (const Case& c : cases) EXPECT_STREQ(mus_error_code_name(c.code), c.text) << c.code;
 }

@@ -17,7 +17,8 @@ bool have_sox() { return fixture::run_command("sox --version >/dev/null 2>&1") =
 // The samples of any file SoX reads, as signed 16-bit little-endian.
 std::vector<std::uint8_t> sox_samples(const fixture::TempDir& dir, const std::string& path) {
   std::string raw = dir.file("sox-out.raw");
-  if (fixture::run_command("sox -D -V1 '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "'") != 0) return {};
+  if (fixture::run_command("sox -D -V1 '" + path + "' -t raw -e signed-integer -b 16 -L '" + raw + "'") != 0)
+    return {};
   return fixture::read_file(raw);
 }
 
@@ -56,8 +57,8 @@ TEST_F(HostWriting, EncodeWritesEveryProvidersFile) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(outputs[i]);
     std::string out = dir.file(outputs[i]);
-    ASSERT_EQ(run("encode -p " + std::string(providers[i]) + " -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" +
-                  out + "'"),
+    ASSERT_EQ(run("encode -p " + std::string(providers[i]) + " -c bshort -r 8000 -n 2 -i '" + pcmPath +
+                  "' -o '" + out + "'"),
               0);
     EXPECT_EQ(sox_samples(dir, out), pcm);
   }
@@ -80,10 +81,12 @@ TEST_F(HostWriting, EncodeReadsStandardInputAndEightBitPcm) {
 
 TEST_F(HostWriting, CodecTheHeaderWriterRefusesFailsWithTheModulesMessage) {
   std::string errors;
-  EXPECT_EQ(run("encode -p ircam -c lshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.irc") + "'", &errors),
+  EXPECT_EQ(run("encode -p ircam -c lshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.irc") + "'",
+                &errors),
             1);
   EXPECT_NE(errors.find("IRCAM unsupported sound data format type"), std::string::npos) << errors;
-  EXPECT_EQ(run("encode -p aiff -c ulshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.aif") + "'", &errors),
+  EXPECT_EQ(run("encode -p aiff -c ulshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.aif") + "'",
+                &errors),
             1);
   EXPECT_NE(errors.find("can't write AIFF data format"), std::string::npos) << errors;
 }
@@ -95,13 +98,14 @@ TEST_F(HostWriting, CodecByNumberOrIdentifier) {
     const char* codec;
     int status;
     std::uint32_t sunEncoding;
-  } cases[] = {{"5", 0, 5},        {"BINT", 0, 5},  {"2", 0, 1},  {"mulaw", 0, 1}, {"bshort", 0, 3},
-               {"mus_bint", 2, 0}, {"0", 2, 0},     {"20", 2, 0}, {"-1", 2, 0},    {"", 2, 0}};
+  } cases[] = {{"5", 0, 5},        {"BINT", 0, 5}, {"2", 0, 1},  {"mulaw", 0, 1}, {"bshort", 0, 3},
+               {"mus_bint", 2, 0}, {"0", 2, 0},    {"20", 2, 0}, {"-1", 2, 0},    {"", 2, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.codec);
     std::string out = dir.file("codec.au");
     std::filesystem::remove(out);
-    EXPECT_EQ(run("encode -p sun -c '" + std::string(c.codec) + "' -r 8000 -n 2 -i '" + pcmPath + "' -o '" + out + "'"),
+    EXPECT_EQ(run("encode -p sun -c '" + std::string(c.codec) + "' -r 8000 -n 2 -i '" + pcmPath + "' -o '" +
+                  out + "'"),
               c.status);
     if (c.status == 0) {
       EXPECT_EQ(fixture::be32_at(fixture::read_file(out), 12), c.sunEncoding);
@@ -115,8 +119,10 @@ TEST_F(HostWriting, UsageAndFileErrors) {
   EXPECT_EQ(run("encode -p nosuch -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + out + "'"), 2);
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 0 -i '" + pcmPath + "' -o '" + out + "'"), 2);
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 --bits 12 -i '" + pcmPath + "' -o '" + out + "'"), 2);
-  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + dir.file("missing.raw") + "' -o '" + out + "'"), 1);
-  EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("no/x.aif") + "'"), 1);
+  EXPECT_EQ(
+      run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + dir.file("missing.raw") + "' -o '" + out + "'"), 1);
+  EXPECT_EQ(
+      run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("no/x.aif") + "'"), 1);
   EXPECT_EQ(run("convert '" + dir.file("missing.aif") + "' '" + out + "'"), 1);
   EXPECT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + pcmPath + "'"), 1);
   EXPECT_EQ(fixture::read_file(pcmPath), pcm);
@@ -129,7 +135,8 @@ TEST_F(HostWriting, UsageAndFileErrors) {
 // code 26 message) and fails, and the file keeps the header and the whole
 // blocks written before (IRCAM: the length of the file is the data size).
 TEST_F(HostWriting, EncodeBeyondAFileSizeLimitFailsAndKeepsWhatWasWritten) {
-  if (fixture::run_command("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit is not installed";
+  if (fixture::run_command("prlimit --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "prlimit is not installed";
   std::vector<std::uint8_t> input(300000, 0x11);  // more than four blocks of 65536 bytes
   std::string inputPath = dir.write("long.raw", input);
   std::string out = dir.file("limited.irc");
@@ -148,8 +155,8 @@ TEST_F(HostWriting, EncodeBeyondAFileSizeLimitFailsAndKeepsWhatWasWritten) {
 TEST_F(HostWriting, ConvertOfAPeerAiffIntoEachProviderAndBack) {
   if (!have_sox()) GTEST_SKIP() << "sox is not installed";
   std::string original = dir.file("peer.aiff");
-  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 16000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath + "' '" +
-                                 original + "'"),
+  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 16000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath +
+                                 "' '" + original + "'"),
             0);
   ASSERT_EQ(sox_samples(dir, original), pcm);
   for (const char* extension : {"au", "irc", "nist"}) {
@@ -170,8 +177,8 @@ TEST_F(HostWriting, ConvertOfAPeerAiffIntoEachProviderAndBack) {
 TEST_F(HostWriting, ConvertTakesProviderAndCodecFromTheCommandLine) {
   if (!have_sox()) GTEST_SKIP() << "sox is not installed";
   std::string original = dir.file("peer.aiff");
-  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 8000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath + "' '" +
-                                 original + "'"),
+  ASSERT_EQ(fixture::run_command("sox -D -V1 -r 8000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath +
+                                 "' '" + original + "'"),
             0);
   std::string out = dir.file("out.data");
   ASSERT_EQ(run("convert '" + original + "' '" + out + "' -p sun -c bint"), 0);
@@ -200,7 +207,8 @@ TEST_F(HostWriting, ConvertRefusesItsOwnInputAndUnknownExtensions) {
 
 // On a terminal the bar shows the percentage, the rate and the time left.
 TEST_F(HostWriting, ConvertDrawsAProgressBarOnATerminal) {
-  if (fixture::run_command("script --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "script is not installed";
+  if (fixture::run_command("script --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script is not installed";
   std::string original = dir.file("bar.au");
   ASSERT_EQ(run("encode -p sun -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + original + "'"), 0);
   std::string transcript = dir.file("transcript.txt");

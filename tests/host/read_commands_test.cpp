@@ -1,7 +1,6 @@
 // sfhost info and decode, run as a user would, and the files that no reading
 // command accepts.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -46,7 +45,8 @@ TEST_F(ReadCommands, DecodeGivesTheDataChunkInLittleEndian) {
 
 TEST_F(ReadCommands, DecodeOfAFileNoProviderReadsFails) {
   int status = -1;
-  std::string message = sfhost("decode " + dir.file("absent.aif") + " -o " + dir.file("out.raw"), &status, true);
+  std::string message =
+      sfhost("decode " + dir.file("absent.aif") + " -o " + dir.file("out.raw"), &status, true);
   EXPECT_EQ(status, 1);
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
   sfhost("decode", &status);
@@ -56,7 +56,8 @@ TEST_F(ReadCommands, DecodeOfAFileNoProviderReadsFails) {
 // Opening OUT truncates it: decoding a file onto itself, under any spelling
 // of its path, must fail and leave the file whole.
 TEST_F(ReadCommands, DecodeRefusesToWriteOverItsInput) {
-  std::string path = dir.write("self.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
+  std::string path =
+      dir.write("self.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
   const std::vector<std::uint8_t> before = fixture::read_file(path);
   std::string sameFile = std::filesystem::path(path).parent_path().string() + "/./self.aif";
   for (const std::string& out : {path, sameFile}) {
@@ -73,12 +74,16 @@ TEST_F(ReadCommands, DecodeRefusesToWriteOverItsInput) {
 TEST_F(ReadCommands, EveryReadingCommandRefusesAFifo) {
   std::string fifo = dir.file("fifo.aif");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string commands[] = {"info " + fifo, "info --json " + fifo, "decode " + fifo + " -o " + dir.file("o.raw"),
-                                  "convert " + fifo + " " + dir.file("o.au"), "probe " + fifo, "probe --json " + fifo};
+  const std::string commands[] = {"info " + fifo,
+                                  "info --json " + fifo,
+                                  "decode " + fifo + " -o " + dir.file("o.raw"),
+                                  "convert " + fifo + " " + dir.file("o.au"),
+                                  "probe " + fifo,
+                                  "probe --json " + fifo};
   for (const std::string& command : commands) {
     int status = -1;
-    std::string message = fixture::capture_command("timeout 10 " + std::string(SFHOST_PATH) + " " + command + " 2>&1",
-                                                   &status);
+    std::string message =
+        fixture::capture_command("timeout 10 " + std::string(SFHOST_PATH) + " " + command + " 2>&1", &status);
     EXPECT_EQ(status, 1) << command;
     EXPECT_NE(message.find("not a plain file"), std::string::npos) << command << ": " << message;
   }
@@ -106,10 +111,12 @@ TEST_F(ReadCommands, InfoJsonFollowsTheContract) {
 // A path is bytes, not always UTF-8: the JSON still parses, with each byte
 // that is not UTF-8 shown as U+FFFD, and the file is still described.
 TEST_F(ReadCommands, InfoJsonOfAPathThatIsNotUtf8) {
-  std::string path = dir.write("caf\xE9.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
+  std::string path =
+      dir.write("caf\xE9.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
   std::string missing = dir.file("gone\xE9.aif");
   int status = -1;
-  nlohmann::json files = nlohmann::json::parse(sfhost("info --json " + path + " " + missing, &status), nullptr, false);
+  nlohmann::json files =
+      nlohmann::json::parse(sfhost("info --json " + path + " " + missing, &status), nullptr, false);
   EXPECT_EQ(status, 1);
   ASSERT_FALSE(files.is_discarded());
   ASSERT_EQ(files.size(), 2u);
@@ -126,8 +133,8 @@ TEST_F(ReadCommands, InfoFindsEachFileByItsProviderAndReportsFailures) {
   std::string empty = dir.write("empty.aif", Bytes{});
   std::string raw = dir.write("noise.raw", Bytes{}.fill(64, 'x'));
   int status = -1;
-  nlohmann::json files = nlohmann::json::parse(
-      sfhost("info --json " + sun + " " + nist + " " + irc + " " + missing + " " + empty + " " + raw, &status));
+  nlohmann::json files = nlohmann::json::parse(sfhost(
+      "info --json " + sun + " " + nist + " " + irc + " " + missing + " " + empty + " " + raw, &status));
   EXPECT_EQ(status, 1);
   ASSERT_EQ(files.size(), 6u);
   EXPECT_EQ(files[0]["provider"], "Sun");

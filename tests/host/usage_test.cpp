@@ -19,14 +19,15 @@ HostRun sfhost(const std::string& arguments) {
   fixture::TempDir dir;
   std::string errorsPath = dir.file("stderr.txt");
   HostRun run;
-  run.out = fixture::capture_command(std::string(SFHOST_PATH) + " " + arguments + " </dev/null 2>'" + errorsPath + "'",
-                                     &run.status);
+  run.out = fixture::capture_command(
+      std::string(SFHOST_PATH) + " " + arguments + " </dev/null 2>'" + errorsPath + "'", &run.status);
   std::vector<std::uint8_t> text = fixture::read_file(errorsPath);
   run.errors.assign(text.begin(), text.end());
   return run;
 }
 
-const char* const commands[] = {"providers", "formats", "info", "decode", "encode", "convert", "probe", "choose"};
+const char* const commands[] = {"providers", "formats", "info",  "decode",
+                                "encode",    "convert", "probe", "choose"};
 
 TEST(HostUsage, HelpOnEveryCommand) {
   for (const char* command : commands) {

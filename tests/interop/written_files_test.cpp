@@ -39,30 +39,32 @@
 
 namespace {
 
-constexpr std::uint32_t aiff_id = 0x11120000, sun_id = 0x11130000, ircam_id = 0x1113000E, nist_id = 0x11130004;
+constexpr std::uint32_t aiff_id = 0x11120000, sun_id = 0x11130000, ircam_id = 0x1113000E,
+                        nist_id = 0x11130004;
 
 struct Unsupported {
   std::uint32_t providerId;
-  int dataFormat;      // 0: every codec of the provider
+  int dataFormat;        // 0: every codec of the provider
   bool misread = false;  // the peer opens the file but takes its samples for another codec
 };
 
 const Unsupported sndfile_unsupported[] = {
-    {aiff_id, mus_ubshort}, {sun_id, mus_lint},   {sun_id, mus_lfloat}, {sun_id, mus_bintn},
+    {aiff_id, mus_ubshort}, {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn},
     {sun_id, mus_lintn},    {sun_id, mus_ldouble}, {nist_id, mus_byte},  {nist_id, mus_mulaw},
     {nist_id, mus_b24int},  {nist_id, mus_l24int}, {nist_id, mus_bint},  {nist_id, mus_lint},
 };
 
 const Unsupported sox_unsupported[] = {
-    {aiff_id, mus_ubyte},  {aiff_id, mus_mulaw}, {aiff_id, mus_alaw},   {aiff_id, mus_ubshort},
-    {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn},   {sun_id, mus_lintn},
+    {aiff_id, mus_ubyte},  {aiff_id, mus_mulaw}, {aiff_id, mus_alaw},        {aiff_id, mus_ubshort},
+    {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn},        {sun_id, mus_lintn},
     {sun_id, mus_ldouble}, {ircam_id, 0},        {nist_id, mus_mulaw, true},
 };
 
 template <std::size_t N>
 const Unsupported* listed(const Unsupported (&table)[N], const FormatRecord& record) {
   for (const Unsupported& entry : table) {
-    if (entry.providerId == record.providerId && (entry.dataFormat == 0 || entry.dataFormat == record.dataFormat)) {
+    if (entry.providerId == record.providerId &&
+        (entry.dataFormat == 0 || entry.dataFormat == record.dataFormat)) {
       return &entry;
     }
   }
@@ -85,8 +87,8 @@ int to_16bit_steps(int dataFormat, Sample value) {
 // The number of samples that lie outside the codec's quantisation; the first
 // one is described in `first`.
 template <typename Sample>
-int count_mismatches(int dataFormat, const std::vector<std::int16_t>& original, const std::vector<Sample>& peer,
-                     std::string& first) {
+int count_mismatches(int dataFormat, const std::vector<std::int16_t>& original,
+                     const std::vector<Sample>& peer, std::string& first) {
   int mismatches = 0;
   for (std::size_t i = 0; i < original.size() && i < peer.size(); ++i) {
     int expected = fixture::codec_expected_value(dataFormat, original[i]);
@@ -186,9 +188,9 @@ std::vector<std::int32_t> read_le32(const std::string& path) {
   std::vector<std::uint8_t> bytes = fixture::read_file(path);
   std::vector<std::int32_t> samples(bytes.size() / 4);
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    samples[i] = static_cast<std::int32_t>(std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
-                                           (std::uint32_t{bytes[4 * i + 2]} << 16) |
-                                           (std::uint32_t{bytes[4 * i + 3]} << 24));
+    samples[i] = static_cast<std::int32_t>(
+        std::uint32_t{bytes[4 * i]} | (std::uint32_t{bytes[4 * i + 1]} << 8) |
+        (std::uint32_t{bytes[4 * i + 2]} << 16) | (std::uint32_t{bytes[4 * i + 3]} << 24));
   }
   return samples;
 }
@@ -200,8 +202,8 @@ TEST_F(WrittenFilesInterop, SoxReadsTheSamples) {
     SCOPED_TRACE(name(file));
     std::string raw = file.path + ".raw";
     // -V1: the NIST sample_count warning is expected (see above).
-    int status = fixture::run_command("sox -D -V1 '" + file.path + "' -t raw -e signed-integer -b 32 -L '" + raw +
-                                      "' 2>/dev/null");
+    int status = fixture::run_command("sox -D -V1 '" + file.path + "' -t raw -e signed-integer -b 32 -L '" +
+                                      raw + "' 2>/dev/null");
     const Unsupported* unsupported = listed(sox_unsupported, file.record);
     if (unsupported != nullptr && !unsupported->misread) {
       EXPECT_NE(status, 0) << "SoX now reads this combination: compare it";

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "io/data_format.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -9,8 +9,8 @@ TEST(DataFormat, BytesPerSample) {
     int format;
     int bytes;
   };
-  const Case cases[] = {{0, 1},  {1, 2}, {2, 1},  {3, 1},  {4, 4},  {5, 4},  {6, 1},  {7, 1},
-                        {8, 3},  {9, 8}, {10, 2}, {11, 4}, {12, 4}, {13, 8}, {14, 2}, {15, 2},
+  const Case cases[] = {{0, 1},  {1, 2},  {2, 1},  {3, 1},  {4, 4},  {5, 4},  {6, 1},   {7, 1},
+                        {8, 3},  {9, 8},  {10, 2}, {11, 4}, {12, 4}, {13, 8}, {14, 2},  {15, 2},
                         {16, 3}, {17, 4}, {18, 4}, {19, 1}, {20, 1}, {-1, 1}, {-100, 1}};
   for (const Case& c : cases) EXPECT_EQ(mus_data_format_bytes_per_sample(c.format), c.bytes) << c.format;
 }

@@ -94,7 +94,8 @@ TEST(ReadSamples, SingleSampleEdgeCases) {
       {"lfloat 2^-24 truncates", mus_lfloat, float_bytes(std::ldexp(1.0f, -24), false), 0},
       {"lfloat -2^-24 truncates", mus_lfloat, float_bytes(-std::ldexp(1.0f, -24), false), 0},
       {"bfloat 1.5 x 2^-23 truncates", mus_bfloat, float_bytes(1.5f / 8388608.0f, true), 1},
-      {"bfloat 255.5 fits", mus_bfloat, float_bytes(255.5f, true), static_cast<mus_sample_t>(255.5 * 8388608)},
+      {"bfloat 255.5 fits", mus_bfloat, float_bytes(255.5f, true),
+       static_cast<mus_sample_t>(255.5 * 8388608)},
       {"bfloat 256.0 saturates", mus_bfloat, float_bytes(256.0f, true), INT32_MAX},
       {"bfloat -256.0 is the minimum", mus_bfloat, float_bytes(-256.0f, true), INT32_MIN},
       {"lfloat 1e10 saturates", mus_lfloat, float_bytes(1e10f, false), INT32_MAX},
@@ -132,20 +133,21 @@ struct Shape {
 };
 
 const Shape shapes[] = {
-    {mus_bshort, 2, true, Kind::signedInt, 16},     {mus_lshort, 2, false, Kind::signedInt, 16},
-    {mus_ubshort, 2, true, Kind::unsignedInt, 16},  {mus_ulshort, 2, false, Kind::unsignedInt, 16},
-    {mus_byte, 1, true, Kind::signedInt, 8},        {mus_ubyte, 1, true, Kind::unsignedInt, 8},
-    {mus_b24int, 3, true, Kind::signedInt, 24},     {mus_l24int, 3, false, Kind::signedInt, 24},
-    {mus_bint, 4, true, Kind::signedInt, 24},       {mus_lint, 4, false, Kind::signedInt, 24},
-    {mus_bintn, 4, true, Kind::signedInt, 32},      {mus_lintn, 4, false, Kind::signedInt, 32},
-    {mus_mulaw, 1, true, Kind::mulaw, 16},          {mus_alaw, 1, true, Kind::alaw, 16},
-    {mus_bfloat, 4, true, Kind::ieeeFloat, 1},      {mus_lfloat, 4, false, Kind::ieeeFloat, 1},
-    {mus_bdouble, 8, true, Kind::ieeeDouble, 1},    {mus_ldouble, 8, false, Kind::ieeeDouble, 1},
+    {mus_bshort, 2, true, Kind::signedInt, 16},    {mus_lshort, 2, false, Kind::signedInt, 16},
+    {mus_ubshort, 2, true, Kind::unsignedInt, 16}, {mus_ulshort, 2, false, Kind::unsignedInt, 16},
+    {mus_byte, 1, true, Kind::signedInt, 8},       {mus_ubyte, 1, true, Kind::unsignedInt, 8},
+    {mus_b24int, 3, true, Kind::signedInt, 24},    {mus_l24int, 3, false, Kind::signedInt, 24},
+    {mus_bint, 4, true, Kind::signedInt, 24},      {mus_lint, 4, false, Kind::signedInt, 24},
+    {mus_bintn, 4, true, Kind::signedInt, 32},     {mus_lintn, 4, false, Kind::signedInt, 32},
+    {mus_mulaw, 1, true, Kind::mulaw, 16},         {mus_alaw, 1, true, Kind::alaw, 16},
+    {mus_bfloat, 4, true, Kind::ieeeFloat, 1},     {mus_lfloat, 4, false, Kind::ieeeFloat, 1},
+    {mus_bdouble, 8, true, Kind::ieeeDouble, 1},   {mus_ldouble, 8, false, Kind::ieeeDouble, 1},
 };
 
 // The stored bytes of an integer of `bytes` bytes (its low bits) in order.
 void put_integer(fixture::Bytes& out, std::uint64_t value, int bytes, bool big) {
-  for (int i = 0; i < bytes; ++i) out.u8(static_cast<unsigned>(value >> (8 * (big ? bytes - 1 - i : i))) & 0xFF);
+  for (int i = 0; i < bytes; ++i)
+    out.u8(static_cast<unsigned>(value >> (8 * (big ? bytes - 1 - i : i))) & 0xFF);
 }
 
 // A spread of stored values per shape: extremes, around zero, and a walk.
@@ -153,7 +155,8 @@ std::vector<double> stored_values(const Shape& s, int count) {
   std::vector<double> values;
   if (s.kind == Kind::ieeeFloat || s.kind == Kind::ieeeDouble) {
     values = {0.0, 1.0, -1.0, 0.5, -0.75, 1e-9, -3.0, 300.0, -300.0, 0.123456789};
-    for (int k = 0; values.size() < static_cast<std::size_t>(count); ++k) values.push_back(std::sin(k * 0.37) * 1.1);
+    for (int k = 0; values.size() < static_cast<std::size_t>(count); ++k)
+      values.push_back(std::sin(k * 0.37) * 1.1);
     return values;
   }
   int bits = s.bytes * 8;

@@ -25,17 +25,17 @@ TEST(Seek, ConvertsSixteenBitUnitsForEveryWidth) {
     std::int64_t result;
   };
   const Case cases[] = {
-      {mus_bshort, loc + 10, loc + 10, loc + 10},   // 2 bytes: unchanged
-      {mus_lshort, 3, 3, 3},                        // even before the data
-      {mus_mulaw, loc + 10, loc + 5, loc + 10},     // 1 byte
-      {mus_ubyte, loc + 11, loc + 5, loc + 10},     // odd offsets round down
-      {mus_b24int, loc + 10, loc + 15, loc + 10},   // 3 bytes: offset + n
-      {mus_l24int, loc + 11, loc + 16, loc + 10},   // 2 x 16 / 3 truncates
-      {mus_bfloat, loc + 10, loc + 20, loc + 10},   // 4 bytes
+      {mus_bshort, loc + 10, loc + 10, loc + 10},  // 2 bytes: unchanged
+      {mus_lshort, 3, 3, 3},                       // even before the data
+      {mus_mulaw, loc + 10, loc + 5, loc + 10},    // 1 byte
+      {mus_ubyte, loc + 11, loc + 5, loc + 10},    // odd offsets round down
+      {mus_b24int, loc + 10, loc + 15, loc + 10},  // 3 bytes: offset + n
+      {mus_l24int, loc + 11, loc + 16, loc + 10},  // 2 x 16 / 3 truncates
+      {mus_bfloat, loc + 10, loc + 20, loc + 10},  // 4 bytes
       {mus_lintn, loc + 11, loc + 22, loc + 11},
       {mus_bdouble, loc + 10, loc + 40, loc + 10},  // 8 bytes
       {mus_ldouble, loc, loc, loc},
-      {mus_bint, loc - 4, loc - 8, loc - 4},        // before the data
+      {mus_bint, loc - 4, loc - 8, loc - 4},  // before the data
   };
   fixture::TempDir dir;
   for (const Case& c : cases) {

@@ -126,22 +126,34 @@ TEST(WriteSamples, NineByteFramesAreWrittenInChunksOf65529Bytes) {
 enum class Loss { none, top8, top16, companded };
 Loss round_trip_loss(int format) {
   switch (format) {
-    case mus_byte: case mus_ubyte: return Loss::top8;
-    case mus_bshort: case mus_lshort: case mus_ubshort: case mus_ulshort: return Loss::top16;
-    case mus_mulaw: case mus_alaw: return Loss::companded;
-    default: return Loss::none;
+    case mus_byte:
+    case mus_ubyte:
+      return Loss::top8;
+    case mus_bshort:
+    case mus_lshort:
+    case mus_ubshort:
+    case mus_ulshort:
+      return Loss::top16;
+    case mus_mulaw:
+    case mus_alaw:
+      return Loss::companded;
+    default:
+      return Loss::none;
   }
 }
 
 TEST(WriteSamples, EveryFormatRoundTripsThroughTheReader) {
   // Samples inside the 24-bit range; each format keeps the bits its width holds.
-  std::vector<mus_sample_t> samples = {0, 1, -1, 255, -256, 65536, -65537, 8388607, -8388608, 4194304, -1234567};
-  for (int k = 0; k < 50; ++k) samples.push_back(static_cast<mus_sample_t>((k * 2654435761u) % 16777216) - 8388608);
+  std::vector<mus_sample_t> samples = {0,      1,       -1,       255,     -256,    65536,
+                                       -65537, 8388607, -8388608, 4194304, -1234567};
+  for (int k = 0; k < 50; ++k)
+    samples.push_back(static_cast<mus_sample_t>((k * 2654435761u) % 16777216) - 8388608);
   const int n = static_cast<int>(samples.size());
   fixture::TempDir dir;
   for (int format = mus_first_data_format; format <= mus_last_convertible_format; ++format) {
     OutputFile out(dir, format, 2);
-    std::vector<std::vector<mus_sample_t>> channels = {samples, std::vector<mus_sample_t>(samples.rbegin(), samples.rend())};
+    std::vector<std::vector<mus_sample_t>> channels = {
+        samples, std::vector<mus_sample_t>(samples.rbegin(), samples.rend())};
     ASSERT_EQ(write_channels(out.file.fd(), channels, 0, n - 1), 0) << format;
     ASSERT_EQ(lseek(out.file.fd(), 0, SEEK_SET), 0);
     std::vector<std::vector<mus_sample_t>> back(2, std::vector<mus_sample_t>(n, 0x5A5A5A5A));
@@ -286,7 +298,8 @@ TEST(WriteSamples, UnregisteredClosedAndImpossibleRequestsFail) {
     OutputFile closed(dir, mus_unknown, 1, "closed.snd");
     EXPECT_EQ(write_channels(closed.file.fd(), channels, 0, 2), -1);
     EXPECT_EQ(errors.lastCode(), mus_file_closed);
-    EXPECT_EQ(without_line(errors.lastText()), "attempt to write closed file " + closed.file.path() + "\n  [io[N] ]");
+    EXPECT_EQ(without_line(errors.lastText()),
+              "attempt to write closed file " + closed.file.path() + "\n  [io[N] ]");
   }
   OutputFile out(dir, mus_bshort);
   mus_sample_t* missing[2] = {channels[0].data(), nullptr};

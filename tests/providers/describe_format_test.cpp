@@ -44,33 +44,49 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DescribeFormatText,
     testing::Values(
         DescribeCase{0, aiffStereo, 100, "AIFF\\AIFC Stereo 44100 signed big-endian 16-bit", 1},
-        DescribeCase{0, aiffStereo, 10, "AIFF\\AIFC", 1},
-        DescribeCase{0, aiffStereo, 1, "", 1},
-        DescribeCase{0, record(0x11120000, 6, 44100, 1), 100, "AIFF\\AIFC Stereo 44100 signed big-endian 16-bit", 5},
+        DescribeCase{0, aiffStereo, 10, "AIFF\\AIFC", 1}, DescribeCase{0, aiffStereo, 1, "", 1},
+        DescribeCase{0, record(0x11120000, 6, 44100, 1), 100,
+                     "AIFF\\AIFC Stereo 44100 signed big-endian 16-bit", 5},
         DescribeCase{0, record(0x11120000, 1, 8000, 3), 100, "AIFF\\AIFC Mono 8000 signed 8-bit", 0},
         DescribeCase{0, record(0x11120000, 0, 8000, 3), 100, "AIFF\\AIFC Stereo 8000 signed 8-bit", -1},
         DescribeCase{0, record(0x11120000, 1, 8000, 0), 100, "AIFF\\AIFC Mono 8000 unexpected", 0},
         DescribeCase{0, record(0x11120000, 1, 8000, 20), 100, "AIFF\\AIFC Mono 8000 unexpected", 0},
         DescribeCase{0, record(0x11120000, 1, 8000, -1), 100, "AIFF\\AIFC Mono 8000 unexpected", 0},
-        DescribeCase{0, record(0x11120000, 1, 8000, 8), 100, "AIFF\\AIFC Mono 8000 signed big-endian 24 bit", 0},
-        DescribeCase{0, record(0x11120000, 1, 8000, 16), 100, "AIFF\\AIFC Mono 8000 signed little-endian 24-bit", 0},
+        DescribeCase{0, record(0x11120000, 1, 8000, 8), 100, "AIFF\\AIFC Mono 8000 signed big-endian 24 bit",
+                     0},
+        DescribeCase{0, record(0x11120000, 1, 8000, 16), 100,
+                     "AIFF\\AIFC Mono 8000 signed little-endian 24-bit", 0},
         // The rate is printed signed.
         DescribeCase{0, record(0x11120000, 1, 0xFFFFFFFF, 2), 100, "AIFF\\AIFC Mono -1 mu-Law", 0},
         DescribeCase{1, record(0x11130000, 2, 8000, 2), 100, "Sun Stereo 8000 mu-Law", 1},
         DescribeCase{2, record(0x1113000E, 1, 22050, 6), 100, "IRCAM Mono 22050 A-Law", 0},
-        DescribeCase{3, record(0x11130004, 1, 16000, 10), 100, "NIST Mono 16000 signed little-endian 16-bit", 0},
-        DescribeCase{3, record(0x11130004, 2, 48000, 19), 100, "NIST Stereo 48000 signed little-endian 12-bit", 1}));
+        DescribeCase{3, record(0x11130004, 1, 16000, 10), 100, "NIST Mono 16000 signed little-endian 16-bit",
+                     0},
+        DescribeCase{3, record(0x11130004, 2, 48000, 19), 100,
+                     "NIST Stereo 48000 signed little-endian 12-bit", 1}));
 
 // Every data format code ends the text with its own phrase.
 TEST(DescribeFormatPhrases, EachCodeHasItsPhrase) {
-  static const char* const phrases[] = {
-      " unexpected", " signed big-endian 16-bit", " mu-Law", " signed 8-bit", " big-endian float",
-      " signed big-endian 32-bit", " A-Law", " unsigned 8-bit", " signed big-endian 24 bit",
-      " big-endian double", " signed little-endian 16-bit", " signed little-endian 32-bit",
-      " little-endian float", " little-endian double", " unsigned big-endian 16-bit",
-      " unsigned little-endian 16-bit", " signed little-endian 24-bit",
-      " signed big-endian 32-bit normalized", " signed little-endian 32-bit normalized",
-      " signed little-endian 12-bit"};
+  static const char* const phrases[] = {" unexpected",
+                                        " signed big-endian 16-bit",
+                                        " mu-Law",
+                                        " signed 8-bit",
+                                        " big-endian float",
+                                        " signed big-endian 32-bit",
+                                        " A-Law",
+                                        " unsigned 8-bit",
+                                        " signed big-endian 24 bit",
+                                        " big-endian double",
+                                        " signed little-endian 16-bit",
+                                        " signed little-endian 32-bit",
+                                        " little-endian float",
+                                        " little-endian double",
+                                        " unsigned big-endian 16-bit",
+                                        " unsigned little-endian 16-bit",
+                                        " signed little-endian 24-bit",
+                                        " signed big-endian 32-bit normalized",
+                                        " signed little-endian 32-bit normalized",
+                                        " signed little-endian 12-bit"};
   AiffAifcProvider provider;
   for (int code = 0; code < 20; ++code) {
     FormatRecord r = record(0x11120000, 1, 8000, code);
@@ -104,10 +120,9 @@ TEST_P(DescribeFormatRefusal, WritesNothing) {
   std::memset(text, '#', sizeof text);
   std::uint32_t rate = 7, secondRate = 7;
   std::int32_t channelIndex = 7;
-  ResultCode result = provider->DescribeFormat(&r, c.nullText ? nullptr : text, c.size,
-                                               c.nullOutput == 1 ? nullptr : &rate,
-                                               c.nullOutput == 2 ? nullptr : &secondRate,
-                                               c.nullOutput == 3 ? nullptr : &channelIndex);
+  ResultCode result = provider->DescribeFormat(
+      &r, c.nullText ? nullptr : text, c.size, c.nullOutput == 1 ? nullptr : &rate,
+      c.nullOutput == 2 ? nullptr : &secondRate, c.nullOutput == 3 ? nullptr : &channelIndex);
   EXPECT_EQ(result, c.expected) << c.what;
   EXPECT_EQ(text[0], '#');
   EXPECT_EQ(rate, 7u);

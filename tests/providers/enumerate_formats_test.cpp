@@ -64,15 +64,18 @@ TEST_P(UnfilteredEnumeration, OffersCodecsTimesChannelsTimesRates) {
     EXPECT_EQ(block.record.waveFormat.nBlockAlign, 0);
     EXPECT_EQ(block.record.waveFormat.wBitsPerSample, 0);
     EXPECT_EQ(block.record.padding[0] | block.record.padding[1], 0);
-    EXPECT_TRUE(std::all_of(std::begin(block.reserved), std::end(block.reserved), [](std::uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(std::begin(block.reserved), std::end(block.reserved),
+                            [](std::uint8_t b) { return b == 0; }));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Providers, UnfilteredEnumeration,
     testing::Values(
-        EnumerationCase{0, 0x11120000, 196, {3, 7, 2, 6, 1, 10, 14, 16, 8, 16, 5, 11, 4, 9}, {8000, 1, 3}, {48000, 2, 9}},
-        EnumerationCase{1, 0x11130000, 168, {2, 6, 1, 5, 8, 4, 9, 11, 12, 17, 18, 13}, {8000, 1, 2}, {48000, 2, 13}},
+        EnumerationCase{
+            0, 0x11120000, 196, {3, 7, 2, 6, 1, 10, 14, 16, 8, 16, 5, 11, 4, 9}, {8000, 1, 3}, {48000, 2, 9}},
+        EnumerationCase{
+            1, 0x11130000, 168, {2, 6, 1, 5, 8, 4, 9, 11, 12, 17, 18, 13}, {8000, 1, 2}, {48000, 2, 13}},
         EnumerationCase{2, 0x1113000E, 70, {2, 6, 1, 5, 4}, {8000, 1, 2}, {48000, 2, 4}},
         EnumerationCase{3, 0x11130004, 112, {3, 2, 1, 10, 8, 16, 5, 11}, {8000, 1, 3}, {48000, 2, 11}}));
 

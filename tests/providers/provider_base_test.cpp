@@ -1,11 +1,12 @@
 // The shared slots of ProviderBase with stand-in streams that record what is
 // done to them: who closes and destroys a stream, and when.
+#include "providers/provider_base.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "provider_fixtures.h"
-#include "providers/provider_base.h"
 #include "streams/reader_stream.h"
 #include "streams/writer_stream.h"
 
@@ -81,7 +82,9 @@ class StandInProvider final : public ProviderBase {
                             std::int32_t*) override {
     return ResultOk;
   }
-  ResultCode EnumerateFormats(const WAVEFORMATEX*, EnumerateCallback, CallbackUser) override { return ResultOk; }
+  ResultCode EnumerateFormats(const WAVEFORMATEX*, EnumerateCallback, CallbackUser) override {
+    return ResultOk;
+  }
   ResultCode GetExtensionInfo(std::uint32_t, ExtensionInfo*) override { return ResultOk; }
   ResultCode CreateAuxiliaryObject(AuxiliaryObject**) override { return ResultFailed; }
 

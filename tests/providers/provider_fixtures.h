@@ -14,10 +14,14 @@ namespace provider_test {
 
 inline std::unique_ptr<StreamProvider> make_provider(int registryIndex) {
   switch (registryIndex) {
-    case 0: return std::make_unique<AiffAifcProvider>();
-    case 1: return std::unique_ptr<StreamProvider>(make_sun_provider());
-    case 2: return std::unique_ptr<StreamProvider>(make_ircam_provider());
-    default: return std::unique_ptr<StreamProvider>(make_nist_provider());
+    case 0:
+      return std::make_unique<AiffAifcProvider>();
+    case 1:
+      return std::unique_ptr<StreamProvider>(make_sun_provider());
+    case 2:
+      return std::unique_ptr<StreamProvider>(make_ircam_provider());
+    default:
+      return std::unique_ptr<StreamProvider>(make_nist_provider());
   }
 }
 

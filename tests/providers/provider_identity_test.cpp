@@ -4,8 +4,8 @@
 #include <ostream>
 #include <string>
 
-#include "provider_fixtures.h"
 #include "io/data_format.h"
+#include "provider_fixtures.h"
 #include "providers/auxiliary_object.h"
 
 namespace {
@@ -99,8 +99,12 @@ TEST(GetExtensionInfo, SizeIsTestedBeforeTheIndex) {
     std::uint32_t size;
     std::uint32_t index;
     ResultCode expected;
-  } cases[] = {{151, 0, ResultInvalidArgument}, {151, 1, ResultInvalidArgument}, {152, 1, ResultInvalidArgument},
-               {0, 0, ResultInvalidArgument},   {152, 0, ResultOk},             {4096, 0, ResultOk}};
+  } cases[] = {{151, 0, ResultInvalidArgument},
+               {151, 1, ResultInvalidArgument},
+               {152, 1, ResultInvalidArgument},
+               {0, 0, ResultInvalidArgument},
+               {152, 0, ResultOk},
+               {4096, 0, ResultOk}};
   for (int index = 0; index < 4; ++index) {
     auto provider = make_provider(index);
     for (const auto& c : cases) {

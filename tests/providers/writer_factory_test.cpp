@@ -35,7 +35,8 @@ TEST_F(WriterFactoryTest, CheckAcceptsTheEnumeratedRecordOfTheSameRateAndChannel
   WAVEFORMATEX eight = pcm_format(2, 44100, 8);
   EXPECT_EQ(aiff.CheckWriterFormat(&eight, &record), ResultOk);
   // The record a provider makes of a PCM format (codec mu-law) passes with it.
-  for (StreamProvider* provider : {static_cast<StreamProvider*>(&aiff), static_cast<StreamProvider*>(nist.get())}) {
+  for (StreamProvider* provider :
+       {static_cast<StreamProvider*>(&aiff), static_cast<StreamProvider*>(nist.get())}) {
     FormatRecord made{};
     ASSERT_EQ(provider->MakeFormatRecord(&eight, &made), ResultOk);
     EXPECT_EQ(provider->CheckWriterFormat(&eight, &made), ResultOk);

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "robustness/robustness_support.h"
 #include "support/reports.h"
 #include "support/sound_files.h"
-#include "robustness/robustness_support.h"
 
 namespace {
 
@@ -51,14 +51,15 @@ const Bytes samples_40 = fixture::be16_samples(std::vector<int>(40, 0x1234));
 
 const HeaderCase header_cases[] = {
     {"AIFF with MARK",
-     [] { return fixture::aiff_file(2, 10, 16, 22050, samples_40, mark_chunk(next_marker_count())); }, mus_aiff, 2,
-     22050, mus_bshort, 20},
-    {"AIFC", [] { return fixture::aifc_file(1, 20, 16, 8000, "NONE", samples_40); }, mus_aifc, 1, 8000, mus_bshort,
-     20},
+     [] { return fixture::aiff_file(2, 10, 16, 22050, samples_40, mark_chunk(next_marker_count())); },
+     mus_aiff, 2, 22050, mus_bshort, 20},
+    {"AIFC", [] { return fixture::aifc_file(1, 20, 16, 8000, "NONE", samples_40); }, mus_aifc, 1, 8000,
+     mus_bshort, 20},
     {"NeXT", [] { return fixture::next_file(3, 44100, 2, samples_40); }, mus_next, 2, 44100, mus_bshort, 40},
-    {"IRCAM", [] { return fixture::ircam_file(16000.0f, 1, 2, samples_40); }, mus_ircam, 1, 16000, mus_bshort, 40},
-    {"NIST", [] { return fixture::nist_file(2, 11025, 2, "10", 20, samples_40); }, mus_nist, 2, 11025, mus_bshort,
-     20},
+    {"IRCAM", [] { return fixture::ircam_file(16000.0f, 1, 2, samples_40); }, mus_ircam, 1, 16000, mus_bshort,
+     40},
+    {"NIST", [] { return fixture::nist_file(2, 11025, 2, "10", 20, samples_40); }, mus_nist, 2, 11025,
+     mus_bshort, 20},
 };
 
 void expect_facts(const HeaderCase& row) {

@@ -11,9 +11,9 @@
 
 namespace {
 
-using robustness::ProviderKind;
-using robustness::provider_kinds;
 using robustness::checked_read;
+using robustness::provider_kinds;
+using robustness::ProviderKind;
 using robustness::read_block_bytes;
 using robustness::signal_frames;
 using robustness::stereo_record;
@@ -25,7 +25,8 @@ using robustness::stereo_record;
 enum class ReadStep { fileInfo, createReader, open, firstRead, setPosition, readAfterSeek, count };
 
 const char* step_name(ReadStep step) {
-  static const char* const names[] = {"GetFileInfo", "CreateReader", "Open", "Read", "SetPosition", "Read after seek"};
+  static const char* const names[] = {"GetFileInfo", "CreateReader", "Open",
+                                      "Read",        "SetPosition",  "Read after seek"};
   return names[static_cast<int>(step)];
 }
 

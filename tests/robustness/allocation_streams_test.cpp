@@ -14,9 +14,9 @@
 
 namespace {
 
-using robustness::ProviderKind;
-using robustness::provider_kinds;
 using robustness::checked_read;
+using robustness::provider_kinds;
+using robustness::ProviderKind;
 using robustness::read_block_bytes;
 using robustness::signal_frames;
 using robustness::stereo_record;
@@ -151,8 +151,8 @@ WriteOutcome write_sequence(StreamProvider& provider, const ProviderKind& kind, 
 
 // What is on disk after a write sequence: a file opened and closed holds
 // exactly the accepted frames; one that never opened holds no samples.
-void expect_file_tells_the_truth(StreamProvider& provider, const std::string& path, const WriteOutcome& outcome,
-                                 const std::vector<std::int16_t>& signal) {
+void expect_file_tells_the_truth(StreamProvider& provider, const std::string& path,
+                                 const WriteOutcome& outcome, const std::vector<std::int16_t>& signal) {
   std::vector<std::int16_t> back;
   bool readable = fixture::read_through(provider, path, back);
   if (!outcome.opened) {

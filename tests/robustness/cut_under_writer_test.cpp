@@ -12,8 +12,8 @@
 
 namespace {
 
-using robustness::ProviderKind;
 using robustness::provider_kinds;
+using robustness::ProviderKind;
 
 constexpr int chans = 2;
 constexpr int frames = 50;
@@ -37,7 +37,8 @@ TEST_F(CutUnderWriter, CloseAnswersTheTruthAtEveryLength) {
       ASSERT_EQ(provider->CreateWriter(&pcm, &record, &writer), ResultOk);
       ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
       ASSERT_EQ(writer->Write(bytes.data(), static_cast<std::uint32_t>(bytes.size())), ResultOk);
-      if (header_bytes < 0) header_bytes = static_cast<std::int64_t>(fixture::read_file(path).size()) - data_bytes;
+      if (header_bytes < 0)
+        header_bytes = static_cast<std::int64_t>(fixture::read_file(path).size()) - data_bytes;
       ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(length)), 0);
       ResultCode closed = writer->Close();
       EXPECT_EQ(provider->DestroyWriter(writer), ResultOk);

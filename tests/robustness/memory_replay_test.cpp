@@ -1,7 +1,7 @@
 // Replays the scenario of fuzz_read_under_memory_failure under CTest: files
 // of every provider written by the module in two codecs, with allocation N
-// failing for N = 0 to 24, then a seeded stream of mutations of them. Every run must keep the scenario's promises; the sanitizer build
-// catches crashes and leaks.
+// failing for N = 0 to 24, then a seeded stream of mutations of them. Every run must keep the scenario's
+// promises; the sanitizer build catches crashes and leaks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -22,8 +22,8 @@ std::vector<std::vector<std::uint8_t>> seed_files(const fixture::TempDir& dir) {
     auto provider = robustness::make_provider(kind);
     for (std::int32_t codec : {mus_bshort, mus_mulaw}) {
       std::string path = dir.file(std::string("seed.") + kind.extension);
-      EXPECT_TRUE(fixture::write_through(*provider, fixture::format_record(kind.providerId, 2, 8000, codec), signal,
-                                         path));
+      EXPECT_TRUE(fixture::write_through(*provider, fixture::format_record(kind.providerId, 2, 8000, codec),
+                                         signal, path));
       seeds.push_back(fixture::read_file(path));
     }
   }
@@ -50,9 +50,15 @@ TEST_F(MemoryReplay, SeedsAtEveryAllocationThenMutations) {
     for (int edits = 1 + static_cast<int>(random() % 4); edits > 0 && !bytes.empty(); --edits) {
       std::size_t at = random() % bytes.size();
       switch (random() % 3) {
-        case 0: bytes[at] = static_cast<std::uint8_t>(random()); break;
-        case 1: bytes.resize(at); break;
-        default: bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, 0xFF); break;
+        case 0:
+          bytes[at] = static_cast<std::uint8_t>(random());
+          break;
+        case 1:
+          bytes.resize(at);
+          break;
+        default:
+          bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, 0xFF);
+          break;
       }
     }
     fixture::write_file(path, bytes);

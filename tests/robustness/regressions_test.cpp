@@ -17,8 +17,8 @@ using fixture::Bytes;
 struct Regression {
   const char* what;
   std::function<Bytes()> bytes;
-  int registryIndex;       // the provider that reads it
-  int headerSamples;       // mus_header_samples after read_header_from_path, or -1 when the read fails
+  int registryIndex;  // the provider that reads it
+  int headerSamples;  // mus_header_samples after read_header_from_path, or -1 when the read fails
   std::size_t deliveredSamples;
 };
 
@@ -26,9 +26,12 @@ struct Regression {
 // SSND) cut right after the SSND chunk's size field, before its offset and
 // block-size words.
 Bytes aifc_cut_inside_ssnd() {
-  Bytes whole = fixture::aifc_file(2, 12, 16, 8000, "NONE", fixture::be16_samples(std::vector<int>(24, 0x0101)));
+  Bytes whole =
+      fixture::aifc_file(2, 12, 16, 8000, "NONE", fixture::be16_samples(std::vector<int>(24, 0x0101)));
   std::size_t ssnd = 0;
-  while (ssnd + 4 <= whole.size() && !(whole[ssnd] == 'S' && whole[ssnd + 1] == 'S' && whole[ssnd + 2] == 'N')) ++ssnd;
+  while (ssnd + 4 <= whole.size() &&
+         !(whole[ssnd] == 'S' && whole[ssnd + 1] == 'S' && whole[ssnd + 2] == 'N'))
+    ++ssnd;
   Bytes cut;
   for (std::size_t i = 0; i < ssnd + 8; ++i) cut.u8(whole[i]);
   return cut;
@@ -39,7 +42,11 @@ const Regression regressions[] = {
     // location the reader once delivered the file's own header bytes,
     // from offset 0, as 40 samples of sound.
     {"AIFF with COMM and no SSND",
-     [] { return fixture::container("FORM", "AIFF", fixture::comm_chunk(2, 20, 16, 8000).append(fixture::chunk("COMT", Bytes{}.be16(0)))); },
+     [] {
+       return fixture::container(
+           "FORM", "AIFF",
+           fixture::comm_chunk(2, 20, 16, 8000).append(fixture::chunk("COMT", Bytes{}.be16(0))));
+     },
      0, 0, 0},
     // The truncation sweep's find: the same, for an SSND chunk whose offset
     // field lies past the end of the file.
@@ -51,7 +58,14 @@ const Regression regressions[] = {
     // The Sun reader delivered the file from offset 0, header and all.
     {"Sun header with a negative data location",
      [] {
-       return Bytes{}.text(".snd").be32(0xA3640000u).be32(0x60000000u).be32(30).be32(8000).be32(1).fill(44, 0xFF);
+       return Bytes{}
+           .text(".snd")
+           .be32(0xA3640000u)
+           .be32(0x60000000u)
+           .be32(30)
+           .be32(8000)
+           .be32(1)
+           .fill(44, 0xFF);
      },
      1, 0x60000000 / 4, 0},
 };
@@ -62,7 +76,8 @@ TEST_F(Regressions, EachInputReadsCleanly) {
   fixture::TempDir dir;
   for (const Regression& row : regressions) {
     SCOPED_TRACE(row.what);
-    std::string path = dir.write(std::string("regression-") + std::to_string(&row - regressions) + ".snd", row.bytes());
+    std::string path =
+        dir.write(std::string("regression-") + std::to_string(&row - regressions) + ".snd", row.bytes());
     int read = read_header_from_path(path.c_str());
     EXPECT_EQ(read == 0 ? mus_header_samples() : -1, row.headerSamples);
     auto provider = robustness::make_provider(robustness::provider_kinds[row.registryIndex]);

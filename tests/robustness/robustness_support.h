@@ -45,10 +45,14 @@ inline const ProviderKind provider_kinds[] = {
 
 inline std::unique_ptr<StreamProvider> make_provider(const ProviderKind& kind) {
   switch (kind.registryIndex) {
-    case 0: return std::make_unique<AiffAifcProvider>();
-    case 1: return std::unique_ptr<StreamProvider>(make_sun_provider());
-    case 2: return std::unique_ptr<StreamProvider>(make_ircam_provider());
-    default: return std::unique_ptr<StreamProvider>(make_nist_provider());
+    case 0:
+      return std::make_unique<AiffAifcProvider>();
+    case 1:
+      return std::unique_ptr<StreamProvider>(make_sun_provider());
+    case 2:
+      return std::unique_ptr<StreamProvider>(make_ircam_provider());
+    default:
+      return std::unique_ptr<StreamProvider>(make_nist_provider());
   }
 }
 

@@ -20,8 +20,8 @@
 
 namespace {
 
-using robustness::ProviderKind;
 using robustness::provider_kinds;
+using robustness::ProviderKind;
 
 constexpr int chans = 2;
 constexpr int rate = 8000;
@@ -46,7 +46,8 @@ struct LimitedWrite {
 // with the file size held to `limit_bytes`; the last piece goes out after
 // the limit is lifted. Then closes and destroys the writer.
 LimitedWrite write_under_limit(StreamProvider& provider, const ProviderKind& kind, std::int32_t codec,
-                               const std::string& path, rlim_t limit_bytes, const std::vector<std::int16_t>& signal) {
+                               const std::string& path, rlim_t limit_bytes,
+                               const std::vector<std::int16_t>& signal) {
   LimitedWrite outcome;
   WAVEFORMATEX pcm = fixture::pcm_format(chans, rate);
   FormatRecord record = fixture::format_record(kind.providerId, chans, rate, codec);
@@ -64,10 +65,12 @@ LimitedWrite write_under_limit(StreamProvider& provider, const ProviderKind& kin
     }
     for (int piece = 0; outcome.opened && piece < piece_count - 1; ++piece) {
       std::size_t frames = static_cast<std::size_t>(piece_frames[piece]);
-      ResultCode written = writer->Write(bytes.data() + frame_offset * 4, static_cast<std::uint32_t>(frames * 4));
+      ResultCode written =
+          writer->Write(bytes.data() + frame_offset * 4, static_cast<std::uint32_t>(frames * 4));
       if (written == ResultOk) {
-        outcome.accepted.insert(outcome.accepted.end(), signal.begin() + static_cast<std::ptrdiff_t>(frame_offset * chans),
-                                signal.begin() + static_cast<std::ptrdiff_t>((frame_offset + frames) * chans));
+        outcome.accepted.insert(
+            outcome.accepted.end(), signal.begin() + static_cast<std::ptrdiff_t>(frame_offset * chans),
+            signal.begin() + static_cast<std::ptrdiff_t>((frame_offset + frames) * chans));
       } else {
         EXPECT_EQ(written, ResultFailed);
       }
@@ -76,14 +79,16 @@ LimitedWrite write_under_limit(StreamProvider& provider, const ProviderKind& kin
   }
   if (outcome.opened) {
     std::size_t frames = static_cast<std::size_t>(piece_frames[piece_count - 1]);
-    EXPECT_EQ(writer->Write(bytes.data() + frame_offset * 4, static_cast<std::uint32_t>(frames * 4)), ResultOk)
+    EXPECT_EQ(writer->Write(bytes.data() + frame_offset * 4, static_cast<std::uint32_t>(frames * 4)),
+              ResultOk)
         << "the disk has room again";
-    outcome.accepted.insert(outcome.accepted.end(), signal.begin() + static_cast<std::ptrdiff_t>(frame_offset * chans),
-                            signal.end());
+    outcome.accepted.insert(outcome.accepted.end(),
+                            signal.begin() + static_cast<std::ptrdiff_t>(frame_offset * chans), signal.end());
     std::int32_t size = -1;
     EXPECT_EQ(writer->GetDataSize(&size), ResultOk);
-    EXPECT_EQ(size, static_cast<std::int32_t>(outcome.accepted.size() / chans *
-                                              static_cast<std::size_t>(chans * mus_data_format_bytes_per_sample(codec))));
+    EXPECT_EQ(size, static_cast<std::int32_t>(
+                        outcome.accepted.size() / chans *
+                        static_cast<std::size_t>(chans * mus_data_format_bytes_per_sample(codec))));
     ResultCode closed = writer->Close();
     outcome.closedOk = closed == ResultOk;
     if (!outcome.closedOk) {
@@ -99,8 +104,7 @@ LimitedWrite write_under_limit(StreamProvider& provider, const ProviderKind& kin
 // it reads. (A NIST sample_count counts the samples of all channels, which
 // libsndfile takes as frames; it bounds them by the data present, so its
 // count is the frames held here too.)
-void expect_libsndfile_agrees(const std::string& path,
-                              const std::vector<std::int16_t>& accepted) {
+void expect_libsndfile_agrees(const std::string& path, const std::vector<std::int16_t>& accepted) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
@@ -143,7 +147,8 @@ TEST_F(ShortWriteSweep, FileSizeLimitAtEveryLengthLeavesATruthfulFile) {
       for (std::int64_t limit : limits) {
         SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(full_bytes));
         ::unlink(path.c_str());
-        LimitedWrite outcome = write_under_limit(*provider, kind, codec, path, static_cast<rlim_t>(limit), signal);
+        LimitedWrite outcome =
+            write_under_limit(*provider, kind, codec, path, static_cast<rlim_t>(limit), signal);
         EXPECT_EQ(robustness::open_descriptor_count(), descriptors);
         robustness::expect_no_descriptor_registered();
         EXPECT_EQ(outcome.opened, limit >= header_bytes);

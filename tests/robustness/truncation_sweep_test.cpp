@@ -13,8 +13,8 @@
 
 namespace {
 
-using robustness::ProviderKind;
 using robustness::provider_kinds;
+using robustness::ProviderKind;
 
 constexpr int signal_frames = 24;
 constexpr int chans = 2;
@@ -28,7 +28,8 @@ struct CutOutcome {
 
 // GetFileInfo, CreateReader, Open and Read until nothing comes; a loop that
 // does not end within one read per byte of the file is a hang.
-CutOutcome read_cut(StreamProvider& provider, const std::string& path, std::size_t file_bytes, int file_chans) {
+CutOutcome read_cut(StreamProvider& provider, const std::string& path, std::size_t file_bytes,
+                    int file_chans) {
   CutOutcome outcome;
   FormatRecord record{};
   FileInfoRecord info{};
@@ -62,7 +63,8 @@ CutOutcome read_cut(StreamProvider& provider, const std::string& path, std::size
     if (got == 0) break;
     EXPECT_EQ(got % (2u * static_cast<unsigned>(file_chans)), 0u) << "a part frame was delivered";
     for (std::uint32_t i = 0; i + 1 < got; i += 2) {
-      outcome.samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(block[i] | (block[i + 1] << 8))));
+      outcome.samples.push_back(
+          static_cast<std::int16_t>(static_cast<std::uint16_t>(block[i] | (block[i + 1] << 8))));
     }
   }
   if (outcome.opened) {
@@ -86,8 +88,8 @@ void sweep_cuts(StreamProvider& provider, const fixture::TempDir& dir, const std
   std::vector<std::uint8_t> bytes = fixture::read_file(whole_path);
   std::int64_t data_location = mus_sound_data_location(whole_path.c_str());
   int file_chans = mus_sound_chans(whole_path.c_str());
-  std::int64_t frame_bytes =
-      static_cast<std::int64_t>(file_chans) * mus_data_format_bytes_per_sample(mus_sound_data_format(whole_path.c_str()));
+  std::int64_t frame_bytes = static_cast<std::int64_t>(file_chans) *
+                             mus_data_format_bytes_per_sample(mus_sound_data_format(whole_path.c_str()));
   ASSERT_GT(data_location, 0);
   ASSERT_GT(frame_bytes, 0);
   for (std::size_t length = 0; length <= bytes.size(); ++length) {
@@ -95,8 +97,8 @@ void sweep_cuts(StreamProvider& provider, const fixture::TempDir& dir, const std
     // A path of its own for every cut: a file of 1 to 3 bytes reads as
     // raw, and a raw entry is kept for its path, refreshed only in length.
     std::string cut_path = dir.file("cut" + std::to_string(length) + "." + extension);
-    fixture::write_file(cut_path,
-                        std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
+    fixture::write_file(cut_path, std::vector<std::uint8_t>(
+                                      bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length)));
     CutOutcome outcome = read_cut(provider, cut_path, length, file_chans);
     robustness::expect_sound_table_sound(cut_path);
     robustness::expect_no_descriptor_registered();
@@ -125,8 +127,8 @@ TEST_F(TruncationSweep, EveryCutOfEveryProviderAndCodec) {
       SCOPED_TRACE(std::string(kind.name) + " codec " + std::to_string(codec));
       fixture::TempDir dir;
       std::string whole_path = dir.file(std::string("whole.") + kind.extension);
-      ASSERT_TRUE(fixture::write_through(*provider, fixture::format_record(kind.providerId, chans, 8000, codec),
-                                         signal, whole_path));
+      ASSERT_TRUE(fixture::write_through(
+          *provider, fixture::format_record(kind.providerId, chans, 8000, codec), signal, whole_path));
       sweep_cuts(*provider, dir, whole_path, kind.extension);
       if (HasFatalFailure()) return;
     }
@@ -143,12 +145,8 @@ struct PeerFile {
 };
 
 const PeerFile peer_files[] = {
-    {0, "-c 2 -b 16", "aiff"},
-    {0, "-c 1 -b 24", "aiff"},
-    {0, "-c 2 -b 16 -t aifc", "aifc"},
-    {1, "-c 2 -b 16", "au"},
-    {1, "-c 1 -e mu-law", "au"},
-    {2, "-c 2 -b 16 -t ircam", "sf"},
+    {0, "-c 2 -b 16", "aiff"},       {0, "-c 1 -b 24", "aiff"},   {0, "-c 2 -b 16 -t aifc", "aifc"},
+    {1, "-c 2 -b 16", "au"},         {1, "-c 1 -e mu-law", "au"}, {2, "-c 2 -b 16 -t ircam", "sf"},
     {3, "-c 1 -b 16 -t sph", "sph"},
 };
 

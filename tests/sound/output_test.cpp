@@ -4,11 +4,11 @@
 
 #include <cstring>
 
+#include "errors/errors.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 #include "support/bytes.h"
 #include "support/pcm.h"
-#include "errors/errors.h"
 
 namespace {
 

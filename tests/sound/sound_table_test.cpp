@@ -1,6 +1,8 @@
 // The sound-file table: facts cached per path and checked against the file's
 // modification time, the raw-file refresh, slot growth and reuse, and the
 // failure paths (unreadable files, allocation failures).
+#include "sound/sound_table.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 
 #include "errors/alloc.h"
 #include "sound/sound.h"
-#include "sound/sound_table.h"
 #include "support/bytes.h"
 #include "support/reports.h"
 #include "support/sound_files.h"
@@ -101,7 +102,8 @@ TEST_F(SoundTable, PathsDifferingInCaseAreDifferentEntries) {
 
 TEST_F(SoundTable, NegativeHeaderFieldsAreStoredAsZero) {
   // COMM: -2 channels and a rate of -8000 Hz.
-  std::string path = dir.write("negative.aif", fixture::aiff_file(0xFFFE, 10, 16, -8000.0, Bytes{}.zeros(40)));
+  std::string path =
+      dir.write("negative.aif", fixture::aiff_file(0xFFFE, 10, 16, -8000.0, Bytes{}.zeros(40)));
   EXPECT_EQ(mus_sound_chans(path.c_str()), 0);
   EXPECT_EQ(mus_sound_srate(path.c_str()), 0);
   EXPECT_EQ(mus_sound_samples(path.c_str()), 0);
@@ -159,7 +161,8 @@ TEST_F(SoundTable, OpenInputOfUnreadableFilesReportsOnceAndLeavesNothingOpen) {
 }
 
 TEST_F(SoundTable, OpenInputRegistersTheDescriptorAtTheFirstSample) {
-  std::string path = dir.write("open.aif", fixture::aiff_file(2, 2, 16, 8000, fixture::be16_samples({1, -1, 2, -2})));
+  std::string path =
+      dir.write("open.aif", fixture::aiff_file(2, 2, 16, 8000, fixture::be16_samples({1, -1, 2, -2})));
   int fd = mus_sound_open_input(path.c_str());
   ASSERT_GE(fd, 0);
   const FileDescriptorEntry* registered = mus_file_entry(fd);
@@ -224,7 +227,8 @@ TEST_F(FreshSoundTableDeathTest, TableGrowsBySixteenAndReusesTheLowestSlot) {
   EXPECT_EXIT(
       {
         std::vector<std::string> paths;
-        for (int i = 0; i < 18; ++i) paths.push_back(dir.write("f" + std::to_string(i) + ".aif", stereo_aiff(1)));
+        for (int i = 0; i < 18; ++i)
+          paths.push_back(dir.write("f" + std::to_string(i) + ".aif", stereo_aiff(1)));
         require(sound_table_slot_count() == 0, "no slots before the first entry");
         require(mus_sound_chans(paths[0].c_str()) == 2, "first entry");
         require(sound_table_slot_count() == 16, "first entry makes 16 slots");
@@ -237,7 +241,8 @@ TEST_F(FreshSoundTableDeathTest, TableGrowsBySixteenAndReusesTheLowestSlot) {
         require(discard_entry(paths[5].c_str()) == 0 && discard_entry(paths[3].c_str()) == 0, "discard two");
         require(sound_table_entry_at(3) == nullptr && sound_table_entry_at(5) == nullptr, "slots emptied");
         mus_sound_chans(paths[17].c_str());
-        require(sound_table_find(paths[17].c_str())->table_index == 3, "next entry takes the lowest empty slot");
+        require(sound_table_find(paths[17].c_str())->table_index == 3,
+                "next entry takes the lowest empty slot");
         // A re-read entry keeps its slot only when that slot is the lowest empty one.
         require(fixture::set_modification_time(paths[1], some_time), "new time");
         mus_sound_chans(paths[1].c_str());

@@ -58,7 +58,8 @@ class ReaderStreamTest : public ::testing::Test {
       values.push_back(static_cast<int>(n + 1));
       values.push_back(-static_cast<int>(n + 1));
     }
-    return write("ramp.aif", fixture::aiff_file(2, frames, 16, 44100, fixture::be16_samples(values), trailing));
+    return write("ramp.aif",
+                 fixture::aiff_file(2, frames, 16, 44100, fixture::be16_samples(values), trailing));
   }
   fixture::TempDir dir;
   AiffAifcReader reader;
@@ -118,13 +119,14 @@ TEST_F(ReaderStreamTest, DurationIsTruncatedToWholeMilliseconds) {
     std::int32_t ms;
   };
   const Case cases[] = {
-      {1, 66150, 44100, 1500}, {1, 40, 8000, 5}, {2, 30870, 44100, 700}, {1, 8008, 8000, 1001},
-      {1, 3, 22050, 0},        {2, 1, 0, 0},
+      {1, 66150, 44100, 1500}, {1, 40, 8000, 5}, {2, 30870, 44100, 700},
+      {1, 8008, 8000, 1001},   {1, 3, 22050, 0}, {2, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    std::string name = std::to_string(c.chans) + "-" + std::to_string(c.frames) + "-" + std::to_string(c.rate);
-    std::string path = write(name + ".aif", fixture::aiff_file(c.chans, c.frames, 8, c.rate,
-                                                               Bytes{}.zeros(c.chans * c.frames)));
+    std::string name =
+        std::to_string(c.chans) + "-" + std::to_string(c.frames) + "-" + std::to_string(c.rate);
+    std::string path = write(
+        name + ".aif", fixture::aiff_file(c.chans, c.frames, 8, c.rate, Bytes{}.zeros(c.chans * c.frames)));
     ASSERT_EQ(reader.Open(path.c_str()), ResultOk) << name;
     std::int32_t ms = -1;
     ASSERT_EQ(reader.GetDuration(&ms), ResultOk);
@@ -203,7 +205,8 @@ TEST_F(ReaderStreamTest, InternalSamplesBecomeSixteenBitsSaturated) {
        fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(8388607).be24(0x800000).be24(255).be24(0xFFFFFF)),
        {32767, -32768, 0, -1}},
       {"32-bit integers are unscaled, so they clip",
-       fixture::aiff_file(1, 4, 32, 8000, Bytes{}.be32(0x7FFFFFFF).be32(0x80000000).be32(0x01000000).be32(0xFFFFFF00)),
+       fixture::aiff_file(1, 4, 32, 8000,
+                          Bytes{}.be32(0x7FFFFFFF).be32(0x80000000).be32(0x01000000).be32(0xFFFFFF00)),
        {32767, -32768, 32767, -1}},
       {"floats beyond full scale clip instead of changing sign",
        fixture::aifc_file(1, 4, 32, 8000, "fl32", float_samples({1.5f, -1.5f, 0.5f, -1.0f})),
@@ -246,8 +249,8 @@ TEST_F(ReaderStreamTest, SetPositionMovesByFractionOnFrameBoundaries) {
 // part frame is never delivered, and the fraction counts whole frames only, so
 // the end of the data is still 1.0.
 TEST_F(ReaderStreamTest, PositionCountsWholeFramesOfAnOddSampleCount) {
-  std::string path =
-      write("odd.nist", fixture::nist_file(2, 8000, 2, "10", 5, fixture::be16_samples({1, -1, 2, -2, 3, -3})));
+  std::string path = write(
+      "odd.nist", fixture::nist_file(2, 8000, 2, "10", 5, fixture::be16_samples({1, -1, 2, -2, 3, -3})));
   HeaderTypeReader nist_reader(mus_nist);
   ASSERT_EQ(nist_reader.Open(path.c_str()), ResultOk);
   EXPECT_EQ(read_all(nist_reader), (std::vector<std::int16_t>{1, -1, 2, -2}));
@@ -294,7 +297,8 @@ TEST_F(ReaderStreamTest, SetPositionOfAReportedFractionReturnsToIt) {
 }
 
 TEST_F(ReaderStreamTest, SetPositionInThreeByteSamples) {
-  std::string path = write("b24.aif", fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(0x100).be24(0x200).be24(0x300).be24(0x400)));
+  std::string path = write(
+      "b24.aif", fixture::aiff_file(1, 4, 24, 8000, Bytes{}.be24(0x100).be24(0x200).be24(0x300).be24(0x400)));
   ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
   ASSERT_EQ(reader.SetPosition(0.5), ResultOk);
   EXPECT_EQ(read_all(reader), (std::vector<std::int16_t>{3, 4}));
@@ -343,7 +347,8 @@ TEST_F(ReaderStreamTest, OpenRefusesFilesItCannotDeliver) {
   // Block alignments that would not fit 16 bits: 32768 channels wrap to 0.
   HeaderTypeReader next_reader(mus_next);
   for (std::uint32_t chans : {32768u, 65536u, 0u}) {
-    std::string path = write(std::to_string(chans) + ".au", fixture::next_file(3, 8000, chans, Bytes{}.zeros(16)));
+    std::string path =
+        write(std::to_string(chans) + ".au", fixture::next_file(3, 8000, chans, Bytes{}.zeros(16)));
     EXPECT_EQ(next_reader.Open(path.c_str()), ResultFailed) << chans;
   }
   std::string unknown = write("odd.au", fixture::next_file(99, 8000, 1, Bytes{}.zeros(16)));

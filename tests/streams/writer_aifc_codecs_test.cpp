@@ -39,7 +39,8 @@ TEST(WriterAifcCodecs, EveryCodecOfTheListGetsAnAifcHeader) {
     ASSERT_EQ(writer.Close(), ResultOk);
 
     auto file = fixture::read_file(path);
-    std::uint32_t data_bytes = 3u * 2u * static_cast<std::uint32_t>(mus_data_format_bytes_per_sample(dataFormat));
+    std::uint32_t data_bytes =
+        3u * 2u * static_cast<std::uint32_t>(mus_data_format_bytes_per_sample(dataFormat));
     ASSERT_EQ(file.size(), fixture::aifc_header_bytes + data_bytes);
     EXPECT_EQ(fixture::tag_at(file, 0), "FORM");
     EXPECT_EQ(fixture::tag_at(file, 8), "AIFC");

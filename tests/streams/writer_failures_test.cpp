@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "errors/alloc.h"
+#include "errors/errors.h"
 #include "headers/header_type.h"
 #include "io/data_format.h"
 #include "io/os_calls.h"
@@ -19,7 +20,6 @@
 #include "support/bytes.h"
 #include "support/file_size_limit.h"
 #include "support/pcm.h"
-#include "errors/errors.h"
 
 namespace {
 

@@ -16,12 +16,12 @@ namespace {
 // provider, tag, channels, rate (word + factor), bits, block, codec, record
 // channels, then actions: write 8 bytes, reopen, write 4, close, write.
 std::vector<std::uint8_t> seed(std::uint8_t provider, std::uint8_t codec) {
-  return {provider, 1, 2, 0x40, 0x1F, 1, 0, 1, codec, 1,   // stereo 16-bit at 8000 Hz
-          0, 8, 0, 1, 2, 3, 4, 5, 6, 7, 8,                 // write 8 bytes
-          210,                                             // reopen
-          0, 4, 0, 9, 9, 9, 9,                             // write 4 bytes
-          240,                                             // close
-          0, 2, 0, 1, 1};                                  // write on a closed writer
+  return {provider, 1, 2, 0x40, 0x1F, 1, 0, 1, codec, 1,     // stereo 16-bit at 8000 Hz
+          0,        8, 0, 1,    2,    3, 4, 5, 6,     7, 8,  // write 8 bytes
+          210,                                               // reopen
+          0,        4, 0, 9,    9,    9, 9,                  // write 4 bytes
+          240,                                               // close
+          0,        2, 0, 1,    1};                          // write on a closed writer
 }
 
 TEST(WriterReplay, HandMadeScenariosKeepTheirPromises) {

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "errors/errors.h"
 #include "headers/header_type.h"
 #include "io/data_format.h"
 #include "streams/aiff_aifc_writer.h"
 #include "streams/header_type_writer.h"
 #include "support/bytes.h"
 #include "support/pcm.h"
-#include "errors/errors.h"
 
 using fixture::aifc_header_bytes;
 using fixture::be32_at;
@@ -156,7 +156,8 @@ const SetFormatCase refused_formats[] = {
     {"other channel count", [](WAVEFORMATEX& pcm) { pcm.nChannels = 1; }},
     {"block 0", [](WAVEFORMATEX& pcm) { pcm.nBlockAlign = 0; }},
     {"block below two 16-bit samples", [](WAVEFORMATEX& pcm) { pcm.nBlockAlign = 3; }},
-    {"block below two 8-bit samples", [](WAVEFORMATEX& pcm) {
+    {"block below two 8-bit samples",
+     [](WAVEFORMATEX& pcm) {
        pcm.wBitsPerSample = 8;
        pcm.nBlockAlign = 1;
      }},

@@ -99,7 +99,10 @@ inline Bytes chunk(const std::string& id, const Bytes& content, Order order = Or
   out.text(id.substr(0, 4));
   std::uint32_t size = declaredSize >= 0 ? static_cast<std::uint32_t>(declaredSize)
                                          : static_cast<std::uint32_t>(content.size());
-  if (order == Order::big) out.be32(size); else out.le32(size);
+  if (order == Order::big)
+    out.be32(size);
+  else
+    out.le32(size);
   out.append(content);
   if (content.size() % 2 == 1) out.u8(0);
   return out;
@@ -112,7 +115,10 @@ inline Bytes container(const std::string& id, const std::string& formType, const
   out.text(id);
   std::uint32_t size = declaredSize >= 0 ? static_cast<std::uint32_t>(declaredSize)
                                          : static_cast<std::uint32_t>(4 + chunks.size());
-  if (order == Order::big) out.be32(size); else out.le32(size);
+  if (order == Order::big)
+    out.be32(size);
+  else
+    out.le32(size);
   out.text(formType).append(chunks);
   return out;
 }
@@ -137,9 +143,7 @@ class TempDir {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
   // Writes the bytes to `name` and returns the full path.
-  std::string write(const std::string& name, const Bytes& bytes) const {
-    return write(name, bytes.data());
-  }
+  std::string write(const std::string& name, const Bytes& bytes) const { return write(name, bytes.data()); }
   std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
     std::string full = file(name);
     std::ofstream out(full, std::ios::binary | std::ios::trunc);

@@ -84,8 +84,8 @@ inline int codec_tolerance_steps(int dataFormat, int sample) {
   int magnitude = sample < 0 ? -sample : sample;
   if (dataFormat == 6 && sample >= -7 && sample <= -1) return sample - alaw_small_negative_value;
   switch (dataFormat) {
-    case 2:   // mus_mulaw
-    case 6:   // mus_alaw
+    case 2:  // mus_mulaw
+    case 6:  // mus_alaw
       return magnitude / 16 + 32 + (magnitude > 32124 ? magnitude - 32124 : 0);
     default:
       return 0;

@@ -47,8 +47,9 @@ inline Bytes ssnd_chunk(const Bytes& samples) {
 // FORM/AIFF with COMM and SSND, then any further chunks.
 inline Bytes aiff_file(std::uint32_t chans, std::uint32_t frames, std::uint32_t bits, double rate,
                        const Bytes& samples, const Bytes& trailing = {}) {
-  return container("FORM", "AIFF", Bytes{}.append(comm_chunk(chans, frames, bits, rate))
-                                       .append(ssnd_chunk(samples)).append(trailing));
+  return container(
+      "FORM", "AIFF",
+      Bytes{}.append(comm_chunk(chans, frames, bits, rate)).append(ssnd_chunk(samples)).append(trailing));
 }
 
 // FORM/AIFC with a compression type ("NONE", "sowt", "fl32", "ima4", ...).
@@ -63,9 +64,16 @@ inline Bytes aifc_file(std::uint32_t chans, std::uint32_t frames, std::uint32_t 
 }
 
 // A Sun/NeXT file: 28-byte header (4 bytes of empty comment), then the samples.
-inline Bytes next_file(std::uint32_t encoding, std::uint32_t rate, std::uint32_t chans, const Bytes& samples) {
+inline Bytes next_file(std::uint32_t encoding, std::uint32_t rate, std::uint32_t chans,
+                       const Bytes& samples) {
   Bytes out;
-  out.text(".snd").be32(28).be32(static_cast<std::uint32_t>(samples.size())).be32(encoding).be32(rate).be32(chans).zeros(4);
+  out.text(".snd")
+      .be32(28)
+      .be32(static_cast<std::uint32_t>(samples.size()))
+      .be32(encoding)
+      .be32(rate)
+      .be32(chans)
+      .zeros(4);
   return out.append(samples);
 }
 
@@ -79,8 +87,8 @@ inline Bytes ircam_file(float rate, std::uint32_t chans, std::uint32_t format_co
 }
 
 // A NIST file with a 1024-byte header; `sample_count` counts all channels.
-inline Bytes nist_file(int chans, int rate, int bytes_per_sample, const std::string& byte_format, int sample_count,
-                       const Bytes& samples) {
+inline Bytes nist_file(int chans, int rate, int bytes_per_sample, const std::string& byte_format,
+                       int sample_count, const Bytes& samples) {
   std::string head = "NIST_1A\n   1024\nchannel_count -i " + std::to_string(chans) + "\nsample_rate -i " +
                      std::to_string(rate) + "\nsample_n_bytes -i " + std::to_string(bytes_per_sample) +
                      "\nsample_byte_format -s2 " + byte_format + "\nsample_count -i " +

@@ -35,8 +35,8 @@ inline std::vector<FormatRecord> offered_records(StreamProvider& provider, const
 
 // Writes interleaved 16-bit `samples` to `path` in three uneven pieces of
 // whole frames, then hands the writer back (which finishes the header).
-inline bool write_through(StreamProvider& provider, const FormatRecord& record, const std::vector<std::int16_t>& samples,
-                          const std::string& path) {
+inline bool write_through(StreamProvider& provider, const FormatRecord& record,
+                          const std::vector<std::int16_t>& samples, const std::string& path) {
   WAVEFORMATEX pcm = pcm_format(record.waveFormat.nChannels, record.waveFormat.nSamplesPerSec);
   WriterStream* writer = nullptr;
   if (provider.CreateWriter(&pcm, &record, &writer) != ResultOk) return false;
@@ -57,8 +57,8 @@ inline bool write_through(StreamProvider& provider, const FormatRecord& record, 
 
 // Reads `path` through `provider` into interleaved 16-bit samples; the file's
 // record through `record` when given.
-inline bool read_through(StreamProvider& provider, const std::string& path, std::vector<std::int16_t>& samples,
-                         FormatRecord* record = nullptr) {
+inline bool read_through(StreamProvider& provider, const std::string& path,
+                         std::vector<std::int16_t>& samples, FormatRecord* record = nullptr) {
   FormatRecord described{};
   FileInfoRecord info{};
   if (provider.GetFileInfo(path.c_str(), &described, &info) != ResultOk) return false;
@@ -72,7 +72,8 @@ inline bool read_through(StreamProvider& provider, const std::string& path, std:
     ok = reader->Read(block.data(), static_cast<std::uint32_t>(block.size()), &got) == ResultOk;
     if (!ok || got == 0) break;
     for (std::uint32_t i = 0; i + 1 < got; i += 2) {
-      samples.push_back(static_cast<std::int16_t>(static_cast<std::uint16_t>(block[i] | (block[i + 1] << 8))));
+      samples.push_back(
+          static_cast<std::int16_t>(static_cast<std::uint16_t>(block[i] | (block[i + 1] << 8))));
     }
   }
   provider.DestroyReader(reader);

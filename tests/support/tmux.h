@@ -70,7 +70,8 @@ class TmuxSession {
 };
 
 // Waits until `path` exists; false when it did not within the time.
-inline bool wait_for_file(const std::string& path, std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+inline bool wait_for_file(const std::string& path,
+                          std::chrono::milliseconds limit = std::chrono::seconds(15)) {
   auto deadline = std::chrono::steady_clock::now() + limit;
   while (!std::filesystem::exists(path)) {
     if (std::chrono::steady_clock::now() > deadline) return false;

@@ -8,9 +8,7 @@
 namespace sfdialog {
 namespace {
 
-bool valid_index(const Window& list, WPARAM index) {
-  return index < list.items.size();
-}
+bool valid_index(const Window& list, WPARAM index) { return index < list.items.size(); }
 
 LRESULT add_string(Window& list, LPARAM text) {
   if (text == 0) return CB_ERR;

@@ -48,8 +48,8 @@ struct Rect {
 // A host's own top-level window with a caption; it holds what the host puts in it.
 SFDIALOG_API HWND create_host_window(const char* caption, int width, int height);
 // A label inside any window, left-aligned unless `style` has SS_RIGHT.
-SFDIALOG_API HWND create_label(HWND parent, int id, const char* text, DWORD style, int x, int y,
-                               int width, int height);
+SFDIALOG_API HWND create_label(HWND parent, int id, const char* text, DWORD style, int x, int y, int width,
+                               int height);
 
 SFDIALOG_API WindowKind window_kind(HWND window);
 SFDIALOG_API Rect window_rect(HWND window);

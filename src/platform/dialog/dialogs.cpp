@@ -151,8 +151,8 @@ EventSource* modal_source() {
 
 }  // namespace sfdialog
 
-using sfdialog::Window;
 using sfdialog::find_window;
+using sfdialog::Window;
 
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC procedure,
                         LPARAM initParam) {
@@ -196,7 +196,8 @@ HWND GetDlgItem(HWND dialog, int controlId) {
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* target = find_window(window);
   if (target == nullptr) return 0;
-  if (target->kind == sfdialog::WindowKind::list) return sfdialog::list_message(*target, message, wParam, lParam);
+  if (target->kind == sfdialog::WindowKind::list)
+    return sfdialog::list_message(*target, message, wParam, lParam);
   if (target->kind == sfdialog::WindowKind::dialog && target->procedure != nullptr) {
     return target->procedure(window, message, wParam, lParam);
   }

@@ -13,7 +13,8 @@ struct Cell {
 // Rows of text with clipping to a column range.
 class Canvas {
  public:
-  Canvas(int rows, int columns) : lines_(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(columns), ' ')) {}
+  Canvas(int rows, int columns)
+      : lines_(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(columns), ' ')) {}
 
   void put(int row, int column, const std::string& text, int clipLeft, int clipRight) {
     if (row < 0 || static_cast<std::size_t>(row) >= lines_.size()) return;
@@ -32,7 +33,9 @@ class Canvas {
   std::vector<std::string> lines_;
 };
 
-bool has_style(HWND window, DWORD bit) { return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & bit) != 0; }
+bool has_style(HWND window, DWORD bit) {
+  return (static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & bit) != 0;
+}
 
 bool shown(HWND window) { return has_style(window, WS_VISIBLE); }
 
@@ -53,7 +56,8 @@ std::string trimmed(std::string text) {
 
 std::string fit(const std::string& text, int width) {
   if (width <= 0) return std::string();
-  return text.size() > static_cast<std::size_t>(width) ? text.substr(0, static_cast<std::size_t>(width)) : text;
+  return text.size() > static_cast<std::size_t>(width) ? text.substr(0, static_cast<std::size_t>(width))
+                                                       : text;
 }
 
 std::string button_face(HWND button, int width, bool focused) {

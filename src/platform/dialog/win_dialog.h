@@ -111,12 +111,12 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define HWND_TOP (static_cast<HWND>(nullptr))
 
 // Dialogs built from the templates registered for a module instance.
-SFDIALOG_API HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
-                                     DLGPROC procedure, LPARAM initParam);
+SFDIALOG_API HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC procedure,
+                                     LPARAM initParam);
 // Runs a modal dialog until EndDialog; answers the value given to EndDialog,
 // or -1 when the dialog could not be shown.
-SFDIALOG_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent,
-                                     DLGPROC procedure, LPARAM initParam);
+SFDIALOG_API INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND parent, DLGPROC procedure,
+                                     LPARAM initParam);
 SFDIALOG_API BOOL EndDialog(HWND dialog, INT_PTR result);
 SFDIALOG_API HWND GetDlgItem(HWND dialog, int controlId);
 SFDIALOG_API LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -4,8 +4,8 @@
 
 #include "platform/dialog/window_table.h"
 
-using sfdialog::Window;
 using sfdialog::find_window;
+using sfdialog::Window;
 
 namespace {
 
@@ -128,8 +128,9 @@ BOOL SetWindowTextA(HWND window, LPCSTR text) {
 int GetWindowTextA(HWND window, LPSTR buffer, int size) {
   Window* w = find_window(window);
   if (w == nullptr || buffer == nullptr || size <= 0) return 0;
-  std::size_t count = w->text.size() < static_cast<std::size_t>(size - 1) ? w->text.size()
-                                                                             : static_cast<std::size_t>(size - 1);
+  std::size_t count = w->text.size() < static_cast<std::size_t>(size - 1)
+                          ? w->text.size()
+                          : static_cast<std::size_t>(size - 1);
   std::memcpy(buffer, w->text.data(), count);
   buffer[count] = '\0';
   return static_cast<int>(count);
