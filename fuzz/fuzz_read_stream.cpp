@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "sfplug/reader_stream.h"
 #include "sound/sound.h"
-#include "streams/reader_stream.h"
 
 namespace {
 

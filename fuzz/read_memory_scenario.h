@@ -14,9 +14,9 @@
 
 #include "errors/alloc.h"
 #include "fuzz_support.h"
+#include "sfplug/reader_stream.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
-#include "streams/reader_stream.h"
 
 namespace read_memory_scenario {
 

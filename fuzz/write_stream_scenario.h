@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "streams/writer_stream.h"
+#include "sfplug/writer_stream.h"
 
 namespace write_scenario {
 

@@ -12,7 +12,7 @@
 #include "module_loader.h"
 #include "platform/dialog/dialog_layer.h"
 #include "platform/dialog/terminal_front_end.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

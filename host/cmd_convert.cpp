@@ -14,8 +14,8 @@
 #include "names.h"
 #include "pcm_writer.h"
 #include "progress_bar.h"
-#include "providers/stream_provider.h"
-#include "streams/reader_stream.h"
+#include "sfplug/reader_stream.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

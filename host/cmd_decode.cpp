@@ -10,8 +10,8 @@
 #include "module_loader.h"
 #include "module_output.h"
 #include "pcm_writer.h"
-#include "providers/stream_provider.h"
-#include "streams/reader_stream.h"
+#include "sfplug/reader_stream.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "module_loader.h"
 #include "names.h"
 #include "pcm_writer.h"
-#include "platform/waveformat.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
+#include "sfplug/waveformat.h"
 
 namespace {
 

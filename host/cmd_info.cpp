@@ -9,8 +9,8 @@
 #include "module_loader.h"
 #include "module_output.h"
 #include "names.h"
-#include "providers/stream_provider.h"
-#include "streams/reader_stream.h"
+#include "sfplug/reader_stream.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

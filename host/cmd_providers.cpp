@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "module_loader.h"
 #include "names.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "module_loader.h"
 #include "module_output.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

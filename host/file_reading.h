@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "providers/records.h"
+#include "sfplug/records.h"
 
 class ModuleLoader;
 class StreamProvider;

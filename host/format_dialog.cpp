@@ -5,7 +5,7 @@
 
 #include "io/data_format.h"
 #include "module_loader.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "providers/records.h"
+#include "sfplug/records.h"
 
 class ModuleLoader;
 

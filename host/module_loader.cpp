@@ -20,8 +20,8 @@ bool ModuleLoader::load(const std::string& path) {
     error_ = "cannot load module " + path + ": " + (reason != nullptr ? reason : "unknown reason");
     return false;
   }
-  getProviderCount_ = reinterpret_cast<CountFunction>(dlsym(handle_, "GetProviderCount"));
-  getProvider_ = reinterpret_cast<ProviderFunction>(dlsym(handle_, "GetProvider"));
+  getProviderCount_ = reinterpret_cast<GetProviderCountFunction>(dlsym(handle_, "GetProviderCount"));
+  getProvider_ = reinterpret_cast<GetProviderFunction>(dlsym(handle_, "GetProvider"));
   if (getProviderCount_ == nullptr || getProvider_ == nullptr) {
     error_ = "module " + path + " lacks GetProviderCount or GetProvider";
     return false;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sfplug/exports.h"
+
 class StreamProvider;
 
 class ModuleLoader {
@@ -21,11 +23,9 @@ class ModuleLoader {
   StreamProvider* provider(std::uint32_t index) const;
 
  private:
-  using CountFunction = std::uint32_t (*)();
-  using ProviderFunction = StreamProvider* (*)(std::uint32_t);
   void* handle_ = nullptr;
-  CountFunction getProviderCount_ = nullptr;
-  ProviderFunction getProvider_ = nullptr;
+  GetProviderCountFunction getProviderCount_ = nullptr;
+  GetProviderFunction getProvider_ = nullptr;
   std::string error_;
 };
 

@@ -6,8 +6,8 @@
 
 #include "io/data_format.h"
 #include "module_loader.h"
-#include "providers/records.h"
-#include "providers/stream_provider.h"
+#include "sfplug/records.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

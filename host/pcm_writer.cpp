@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "providers/stream_provider.h"
-#include "streams/writer_stream.h"
+#include "sfplug/stream_provider.h"
+#include "sfplug/writer_stream.h"
 
 bool make_writer_record(StreamProvider& provider, const WAVEFORMATEX& pcm, int codec, FormatRecord& record) {
   FormatRecord made{};

@@ -1,11 +1,12 @@
 // The plug-in frame: work done when the module is attached to and detached
-// from a process, and the two exported functions.
+// from a process. The two exported functions are declared in sfplug/exports.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "plugin/registry.h"
+#include "sfplug/exports.h"
 
 class StreamProvider;
 
@@ -22,8 +23,3 @@ void module_unload();
 
 // The handle saved at attach (the dialog templates are found through it).
 void* module_instance();
-
-#define SFPLUG_EXPORT extern "C" __attribute__((visibility("default")))
-
-SFPLUG_EXPORT std::uint32_t GetProviderCount();
-SFPLUG_EXPORT StreamProvider* GetProvider(std::uint32_t index);

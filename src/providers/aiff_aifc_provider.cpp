@@ -39,7 +39,7 @@ ResultCode AiffAifcProvider::GetExtensionInfo(std::uint32_t index, ExtensionInfo
 
 ResultCode AiffAifcProvider::CreateAuxiliaryObject(AuxiliaryObject** object) {
   if (object == nullptr) return ResultInvalidArgument;
-  AuxiliaryObject* made = new (std::nothrow) AuxiliaryObject();
+  AuxiliaryObject* made = new (std::nothrow) EmptyAuxiliaryObject();
   if (made == nullptr) return ResultFailed;
   *object = made;
   return ResultOk;

@@ -18,7 +18,7 @@ class AiffAifcProvider final : public ProviderBase {
 
  protected:
   // AiffAifcReader: accepts AIFC and AIFF files.
-  ReaderStream* makeReader() override;
+  ModuleReaderStream* makeReader() override;
   // AiffAifcWriter: always writes an AIFC header.
   WriterStream* makeWriter() override;
 };

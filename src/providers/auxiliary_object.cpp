@@ -1,12 +1,12 @@
 #include "providers/auxiliary_object.h"
 
-ResultCode AuxiliaryObject::Operation0(std::uint32_t) { return ResultOk; }
+ResultCode EmptyAuxiliaryObject::Operation0(std::uint32_t) { return ResultOk; }
 
-ResultCode AuxiliaryObject::Release() {
+ResultCode EmptyAuxiliaryObject::Release() {
   delete this;
   return ResultOk;
 }
 
-ResultCode AuxiliaryObject::Operation2(std::uint32_t) { return ResultFailed; }
+ResultCode EmptyAuxiliaryObject::Operation2(std::uint32_t) { return ResultFailed; }
 
-ResultCode AuxiliaryObject::Operation3(std::uint32_t) { return ResultFailed; }
+ResultCode EmptyAuxiliaryObject::Operation3(std::uint32_t) { return ResultFailed; }

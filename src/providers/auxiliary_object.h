@@ -1,26 +1,19 @@
-// AuxiliaryObject: a small object the AIFF/AIFC provider hands out on request.
-// It holds nothing; its operations exist for hosts that expect them. Slot
-// order is frozen.
+// The AuxiliaryObject the AIFF/AIFC provider makes: no state, fixed answers.
 #pragma once
 
 #include <cstdint>
 
-#include "providers/records.h"
+#include "sfplug/auxiliary_object.h"
+#include "sfplug/records.h"
 
-class AuxiliaryObject {
+class EmptyAuxiliaryObject final : public AuxiliaryObject {
  public:
-  AuxiliaryObject() = default;
-  AuxiliaryObject(const AuxiliaryObject&) = delete;
-  AuxiliaryObject& operator=(const AuxiliaryObject&) = delete;
+  EmptyAuxiliaryObject() = default;
+  EmptyAuxiliaryObject(const EmptyAuxiliaryObject&) = delete;
+  EmptyAuxiliaryObject& operator=(const EmptyAuxiliaryObject&) = delete;
 
-  // Slot 0. Does nothing; ResultOk.
-  virtual ResultCode Operation0(std::uint32_t value);
-  // Slot 1. Destroys the object; ResultOk. The object must not be used after.
-  virtual ResultCode Release();
-  // Slot 2. Does nothing; ResultFailed.
-  virtual ResultCode Operation2(std::uint32_t value);
-  // Slot 3. Does nothing; ResultFailed.
-  virtual ResultCode Operation3(std::uint32_t value);
-  // Slot 4.
-  virtual ~AuxiliaryObject() = default;
+  ResultCode Operation0(std::uint32_t value) override;
+  ResultCode Release() override;
+  ResultCode Operation2(std::uint32_t value) override;
+  ResultCode Operation3(std::uint32_t value) override;
 };

@@ -15,7 +15,8 @@
 
 #include "plugin/module.h"
 #include "providers/config_dialog_ids.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
+#include "streams/module_reader_stream.h"  // FormatRecordBody
 #ifndef _WIN32
 #include "providers/config_dialog_templates.h"
 #endif

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "providers/records.h"
+#include "sfplug/records.h"
 
 // With no host window: runs the box; ResultOk after a confirmation (the
 // callback has run once), ResultInvalidArgument after Cancel or the close

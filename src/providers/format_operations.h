@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "providers/records.h"
+#include "sfplug/records.h"
 
 struct ProviderFacts {
   std::uint32_t providerId;

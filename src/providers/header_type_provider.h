@@ -28,7 +28,7 @@ class HeaderTypeProvider final : public ProviderBase {
 
  protected:
   // HeaderTypeReader for `headerType`: accepts only files of that type.
-  ReaderStream* makeReader() override;
+  ModuleReaderStream* makeReader() override;
   // HeaderTypeWriter (`headerType`, `extension`, `providerName`).
   WriterStream* makeWriter() override;
 

@@ -4,8 +4,8 @@
 
 #include "io/data_format.h"
 #include "providers/config_dialog.h"
-#include "streams/reader_stream.h"
-#include "streams/writer_stream.h"
+#include "sfplug/reader_stream.h"
+#include "sfplug/writer_stream.h"
 
 namespace {
 // Destroying a reader or a writer: closed first (a stream never opened

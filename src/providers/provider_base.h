@@ -5,7 +5,9 @@
 // makeReader and makeWriter.
 #pragma once
 
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
+
+class ModuleReaderStream;
 
 class ProviderBase : public StreamProvider {
  public:
@@ -31,7 +33,7 @@ class ProviderBase : public StreamProvider {
  protected:
   // A new, closed reader of this provider's reader class, owned by the
   // caller; null when none can be made (the factories then answer ResultFailed).
-  virtual ReaderStream* makeReader() = 0;
+  virtual ModuleReaderStream* makeReader() = 0;
   // A new, closed writer of this provider's writer class; null as above.
   virtual WriterStream* makeWriter() = 0;
 
@@ -40,6 +42,6 @@ class ProviderBase : public StreamProvider {
   // identity tests and SetFormat; null with the answer in `result` otherwise.
   WriterStream* makeFormattedWriter(const WAVEFORMATEX* pcm, const FormatRecord* record, ResultCode& result);
   // The reader of CreateReader and CreateReaderForFormat after SetFormat.
-  ReaderStream* makeFormattedReader(const FormatRecord* record, const WAVEFORMATEX* wanted,
-                                    ResultCode& result);
+  ModuleReaderStream* makeFormattedReader(const FormatRecord* record, const WAVEFORMATEX* wanted,
+                                          ResultCode& result);
 };

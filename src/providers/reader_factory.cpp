@@ -8,11 +8,11 @@
 #include "providers/provider_base.h"
 #include "streams/aiff_aifc_reader.h"
 #include "streams/header_type_reader.h"
-#include "streams/reader_stream.h"
+#include "streams/module_reader_stream.h"
 
 ResultCode ProviderBase::GetFileInfo(const char* path, FormatRecord* record, FileInfoRecord* info) {
   if (path == nullptr || record == nullptr || info == nullptr) return ResultInvalidArgument;
-  ReaderStream* reader = makeReader();
+  ModuleReaderStream* reader = makeReader();
   if (reader == nullptr) return ResultFailed;
   if (reader->Open(path) != ResultOk) {
     delete reader;
@@ -26,10 +26,10 @@ ResultCode ProviderBase::GetFileInfo(const char* path, FormatRecord* record, Fil
   return ResultOk;
 }
 
-ReaderStream* ProviderBase::makeFormattedReader(const FormatRecord* record, const WAVEFORMATEX* wanted,
-                                                ResultCode& result) {
+ModuleReaderStream* ProviderBase::makeFormattedReader(const FormatRecord* record, const WAVEFORMATEX* wanted,
+                                                      ResultCode& result) {
   result = ResultFailed;
-  ReaderStream* reader = makeReader();
+  ModuleReaderStream* reader = makeReader();
   if (reader == nullptr) return nullptr;
   if (!reader->SetFormat(record, wanted)) {
     delete reader;
@@ -60,6 +60,8 @@ ResultCode ProviderBase::CreateReaderForFormat(const FormatRecord* record, const
 }
 
 // Null when the reader cannot be allocated; the factories then answer ResultFailed.
-ReaderStream* AiffAifcProvider::makeReader() { return new (std::nothrow) AiffAifcReader(); }
+ModuleReaderStream* AiffAifcProvider::makeReader() { return new (std::nothrow) AiffAifcReader(); }
 
-ReaderStream* HeaderTypeProvider::makeReader() { return new (std::nothrow) HeaderTypeReader(headerType); }
+ModuleReaderStream* HeaderTypeProvider::makeReader() {
+  return new (std::nothrow) HeaderTypeReader(headerType);
+}

@@ -5,9 +5,9 @@
 #include "providers/aiff_aifc_provider.h"
 #include "providers/header_type_provider.h"
 #include "providers/provider_base.h"
+#include "sfplug/writer_stream.h"
 #include "streams/aiff_aifc_writer.h"
 #include "streams/header_type_writer.h"
-#include "streams/writer_stream.h"
 
 WriterStream* ProviderBase::makeFormattedWriter(const WAVEFORMATEX* pcm, const FormatRecord* record,
                                                 ResultCode& result) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "io/data_format.h"
-#include "streams/reader_stream.h"
+#include "streams/module_reader_stream.h"
 
 // The 16-bit PCM sample of an internal sample: its top 16 of 24 bits (an
 // arithmetic shift, so a floor), held to the 16-bit range so that a louder
@@ -18,7 +18,7 @@ inline std::int16_t pcm16_from_internal(mus_sample_t sample) {
   return static_cast<std::int16_t>(std::clamp<mus_sample_t>(sample >> 8, INT16_MIN, INT16_MAX));
 }
 
-class SoundFileReader : public ReaderStream {
+class SoundFileReader : public ModuleReaderStream {
  public:
   SoundFileReader() = default;
   SoundFileReader(const SoundFileReader&) = delete;

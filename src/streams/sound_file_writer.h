@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "streams/writer_stream.h"
+#include "sfplug/writer_stream.h"
 
 class SoundFileWriter : public WriterStream {
  public:

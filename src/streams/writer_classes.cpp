@@ -1,5 +1,5 @@
 #include "headers/header_type.h"
-#include "providers/records.h"
+#include "sfplug/records.h"
 #include "streams/aiff_aifc_writer.h"
 #include "streams/header_type_writer.h"
 

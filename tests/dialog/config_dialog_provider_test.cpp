@@ -53,7 +53,7 @@ class PickyProvider final : public ProviderBase {
   ResultCode CreateAuxiliaryObject(AuxiliaryObject**) override { return ResultFailed; }
 
  protected:
-  ReaderStream* makeReader() override { return nullptr; }
+  ModuleReaderStream* makeReader() override { return nullptr; }
   WriterStream* makeWriter() override { return nullptr; }
 };
 

@@ -10,7 +10,7 @@
 #include "platform/dialog/scripted_source.h"
 #include "plugin/module.h"
 #include "providers/config_dialog_templates.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 #include "support/bytes.h"
 #include "support/loaded_module.h"
 

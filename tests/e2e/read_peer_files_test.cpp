@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "providers/stream_provider.h"
-#include "streams/reader_stream.h"
+#include "sfplug/reader_stream.h"
+#include "sfplug/stream_provider.h"
 #include "support/bytes.h"
 #include "support/loaded_module.h"
 

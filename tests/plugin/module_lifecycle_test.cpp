@@ -6,7 +6,7 @@
 #include "errors/alloc.h"
 #include "plugin/module.h"
 #include "plugin/registry.h"
-#include "providers/stream_provider.h"
+#include "sfplug/stream_provider.h"
 
 namespace {
 

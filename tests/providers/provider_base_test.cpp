@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "provider_fixtures.h"
-#include "streams/reader_stream.h"
-#include "streams/writer_stream.h"
+#include "sfplug/writer_stream.h"
+#include "streams/module_reader_stream.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ struct Trace {
   int destroyed = 0;
 };
 
-class StandInReader final : public ReaderStream {
+class StandInReader final : public ModuleReaderStream {
  public:
   StandInReader(Trace& trace, bool accepts) : trace_(trace), accepts_(accepts) {}
   ~StandInReader() override { ++trace_.destroyed; }
@@ -89,7 +89,7 @@ class StandInProvider final : public ProviderBase {
   ResultCode CreateAuxiliaryObject(AuxiliaryObject**) override { return ResultFailed; }
 
  protected:
-  ReaderStream* makeReader() override {
+  ModuleReaderStream* makeReader() override {
     return streams_ == Streams::none ? nullptr : new StandInReader(trace, streams_ == Streams::accepting);
   }
   WriterStream* makeWriter() override {

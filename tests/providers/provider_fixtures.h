@@ -7,7 +7,7 @@
 
 #include "providers/aiff_aifc_provider.h"
 #include "providers/header_type_provider.h"
-#include "providers/records.h"
+#include "sfplug/records.h"
 #include "support/pcm.h"
 
 namespace provider_test {

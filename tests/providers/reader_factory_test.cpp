@@ -9,7 +9,7 @@
 #include "providers/aiff_aifc_provider.h"
 #include "providers/codec_tables.h"
 #include "providers/header_type_provider.h"
-#include "streams/reader_stream.h"
+#include "sfplug/reader_stream.h"
 #include "support/bytes.h"
 #include "support/sound_files.h"
 

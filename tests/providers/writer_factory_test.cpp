@@ -8,7 +8,7 @@
 #include "io/data_format.h"
 #include "providers/aiff_aifc_provider.h"
 #include "providers/header_type_provider.h"
-#include "streams/writer_stream.h"
+#include "sfplug/writer_stream.h"
 #include "support/bytes.h"
 #include "support/pcm.h"
 

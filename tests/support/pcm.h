@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/waveformat.h"
-#include "providers/records.h"
+#include "sfplug/records.h"
+#include "sfplug/waveformat.h"
 
 namespace fixture {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "providers/stream_provider.h"
-#include "streams/reader_stream.h"
-#include "streams/writer_stream.h"
+#include "sfplug/reader_stream.h"
+#include "sfplug/stream_provider.h"
+#include "sfplug/writer_stream.h"
 #include "support/pcm.h"
 
 namespace fixture {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/waveformat.h"
-#include "providers/records.h"
+#include "sfplug/records.h"
+#include "sfplug/waveformat.h"
 
 class ReaderStream {
  public:
@@ -49,15 +49,4 @@ class ReaderStream {
 
   // Slot 9. Destroying an open reader closes it.
   virtual ~ReaderStream() = default;
-
-  // ---- Used by the providers only; not part of the host's slots ----------
-  // Copies the record's waveFormat and dataFormat into the reader. With a
-  // `wanted` format, true only when its first 16 bytes (all but cbSize) equal
-  // the record's waveFormat; without one, always true.
-  virtual bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* wanted) = 0;
-
-  // Describes the open file: `body` gets waveFormat and dataFormat, `info` the
-  // duration, the length and six empty texts. False when not open or for a
-  // null argument.
-  virtual bool DescribeFile(FormatRecordBody* body, FileInfoRecord* info) = 0;
 };

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/waveformat.h"
-#include "providers/records.h"
+#include "sfplug/records.h"
+#include "sfplug/waveformat.h"
 
 class WriterStream {
  public:

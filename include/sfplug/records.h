@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/waveformat.h"
+#include "sfplug/waveformat.h"
 
 // ---- Result codes ------------------------------------------------------------
 // Every provider and stream operation answers one of these (GetId and
@@ -42,17 +42,6 @@ static_assert(offsetof(FormatRecord, providerId) == 0);
 static_assert(offsetof(FormatRecord, waveFormat) == 4);
 static_assert(offsetof(FormatRecord, padding) == 22);
 static_assert(offsetof(FormatRecord, dataFormat) == 24);
-
-// The 24 bytes of a FormatRecord behind its providerId. A reader stream
-// describes its file into one; the provider puts its own identifier in front.
-struct FormatRecordBody {
-  WAVEFORMATEX waveFormat;
-  std::uint8_t padding[2];
-  std::int32_t dataFormat;
-};
-static_assert(sizeof(FormatRecordBody) == sizeof(FormatRecord) - 4);
-static_assert(offsetof(FormatRecordBody, waveFormat) + 4 == offsetof(FormatRecord, waveFormat));
-static_assert(offsetof(FormatRecordBody, dataFormat) + 4 == offsetof(FormatRecord, dataFormat));
 
 // ---- FormatBlock: what the callbacks receive, 1024 bytes -----------------------
 // A FormatRecord followed by zeros; the whole block is zeroed before the record

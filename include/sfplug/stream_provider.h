@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/waveformat.h"
-#include "providers/records.h"
+#include "sfplug/records.h"
+#include "sfplug/waveformat.h"
 
 class ReaderStream;
 class WriterStream;
