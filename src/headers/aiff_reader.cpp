@@ -21,6 +21,10 @@ struct AiffWalk {
   int descriptor;
   bool aifc;
   std::int64_t data_bytes = 0;
+  // The counts as the header states them; -1 until COMM or SSND is met.
+  std::int64_t comm_frames = -1;
+  std::int64_t ssnd_size = -1;
+  std::int64_t ssnd_offset = -1;
 };
 
 const unsigned char* chunk_bytes() { return header_state().header_buffer; }
@@ -129,14 +133,17 @@ int handle_comm(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
     if (header_bytes_valid(26, 4)) apply_compression(b + 26);
   }
   walk.data_bytes = std::int64_t{mus_data_format_bytes_per_sample(hs.data_format)} * hs.chans * frames;
+  walk.comm_frames = frames;
   return 0;
 }
 
-int handle_ssnd(AiffWalk&, std::int64_t position, std::int64_t&) {
+int handle_ssnd(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
   if (!header_bytes_valid(0, 12)) return 0;
   HeaderState& hs = header_state();
   hs.data_size_field_offset = clamp_to_int32(position + 4);
   hs.data_location = clamp_to_int32(position + 16 + get_be_uint(chunk_bytes() + 8));
+  walk.ssnd_size = size;
+  walk.ssnd_offset = get_be_uint(chunk_bytes() + 8);
   return 0;
 }
 
@@ -265,7 +272,18 @@ void reset_for_aiff(int descriptor) {
   hs.samples = 0;
   hs.loop_modes[0] = hs.loop_modes[1] = 0;
   hs.marker_count = 0;
+  hs.unfinished = 0;
   record_true_file_length(descriptor);
+}
+
+// An AIFC header as a writer's Open leaves it: no frames in COMM, an SSND
+// chunk that holds nothing past its offset and block-size words, and a FORM
+// that ends where the samples would begin. Bytes after that point are samples
+// of a writer that never came to rewrite the counts.
+bool left_as_opened(const AiffWalk& walk) {
+  const HeaderState& hs = header_state();
+  return walk.aifc && walk.comm_frames == 0 && walk.ssnd_offset >= 0 &&
+         walk.ssnd_size == walk.ssnd_offset + 8 && std::int64_t{hs.form_size} + 8 == hs.data_location;
 }
 
 int report_confused(std::int64_t position) {
@@ -303,6 +321,7 @@ int read_aiff_header(int descriptor, int form_offset) {
   // from offset 0 would hand out the header's own bytes as sound.
   std::int64_t data_bytes = hs.data_location > 0 ? walk.data_bytes : 0;
   if (hs.true_file_length < data_bytes) data_bytes = std::int64_t{hs.true_file_length} - hs.data_location;
+  if (left_as_opened(walk)) data_bytes = recover_unfinished_data(file_length_bytes(descriptor));
   set_samples_from_data_bytes(data_bytes);
   return 0;
 }

@@ -96,6 +96,7 @@ int mus_header_loop_start(int index) { return array_entry(state.loop_starts, ind
 int mus_header_loop_end(int index) { return array_entry(state.loop_ends, index, loop_slots); }
 int mus_header_base_detune() { return state.base_detune; }
 int mus_header_base_note() { return state.base_note; }
+int mus_header_unfinished() { return state.unfinished; }
 
 int mark_position(int id) {
   for (int i = 0; i < state.marker_count && i < state.marker_capacity; ++i)

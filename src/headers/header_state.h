@@ -39,6 +39,10 @@ struct HeaderState {
   int frames_field_offset;
   int data_size_field_offset;
   int form_size;
+  // 1 when the header is still as its writer's Open left it (every count 0)
+  // while the file holds data after the data location: the writer never
+  // finished, and `samples` counts the whole frames that reached the file.
+  int unfinished;
 };
 
 // The module's one HeaderState (zero until initialize_header_state has run).

@@ -37,6 +37,9 @@ int mus_header_loop_start(int index);  // 0..1; -1 outside
 int mus_header_loop_end(int index);    // 0..1; -1 outside
 int mus_header_base_detune();
 int mus_header_base_note();
+// 1 when the last header read was left unfinished by its writer (see
+// HeaderState::unfinished), else 0.
+int mus_header_unfinished();
 
 // Position of the first AIFF marker with this id, or -1.
 int mark_position(int id);

@@ -45,6 +45,7 @@ int field_value(std::string_view line, std::size_t name_end) {
 
 struct NistFields {
   int sample_count = 0;
+  bool sample_count_stated = false;
   int bytes_per_sample = 0;
   int byte_order = big_endian_code;
   bool ended = false;
@@ -59,9 +60,10 @@ void take_field(std::string_view name, int value, std::int64_t line_end, NistFie
   else if (name == "end_head") {
     hs.comment_end = clamp_to_int32(line_end - 9);
     fields.ended = true;
-  } else if (name == "sample_count")
+  } else if (name == "sample_count") {
     fields.sample_count = value;
-  else if (fields.bytes_per_sample == 0 && name == "sample_n_bytes")
+    fields.sample_count_stated = true;
+  } else if (fields.bytes_per_sample == 0 && name == "sample_n_bytes")
     fields.bytes_per_sample = value;
   else if (fields.bytes_per_sample == 0 && name == "sample_sig_bits")
     fields.bytes_per_sample = value >= 0 ? value / 8 : -((-(std::int64_t{value}) + 7) / 8);
@@ -83,6 +85,13 @@ int data_format_of(const NistFields& fields) {
     default:
       return mus_byte;
   }
+}
+
+// A NIST header as a writer's Open leaves it: complete, with a sample count
+// of 0 and samples that are not packed.
+bool left_as_opened(const NistFields& fields) {
+  return fields.ended && fields.sample_count_stated && fields.sample_count == 0 &&
+         fields.byte_order != packed_code;
 }
 
 int report_long_field(int length) {
@@ -150,8 +159,9 @@ int read_nist_header(int descriptor) {
   hs.data_location = header_length_field();
   hs.srate = hs.chans = 0;
   hs.comment_start = hs.comment_end = nist_fields_offset;
+  hs.unfinished = 0;
   NistFields fields;
-  record_true_file_length(descriptor);
+  std::int64_t file_length = record_true_file_length(descriptor);
   if (scan_nist_fields(descriptor, fields) != 0) return -1;
 
   std::int64_t data_bytes = std::int64_t{fields.bytes_per_sample} * fields.sample_count;
@@ -161,6 +171,7 @@ int read_nist_header(int descriptor) {
   } else {
     hs.data_format = data_format_of(fields);
   }
+  if (left_as_opened(fields)) data_bytes = recover_unfinished_data(file_length);
   set_samples_from_data_bytes(data_bytes);
   return 0;
 }

@@ -36,6 +36,16 @@ void set_samples_from_data_bytes(std::int64_t data_bytes) {
   header_state().samples = samples < 0 ? 0 : clamp_to_int32(samples);
 }
 
+std::int64_t recover_unfinished_data(std::int64_t file_length) {
+  HeaderState& hs = header_state();
+  if (hs.data_location <= 0 || file_length <= hs.data_location) return 0;
+  if (hs.chans <= 0 || hs.data_format < mus_first_data_format) return 0;
+  std::int64_t frame_bytes = std::int64_t{mus_data_format_bytes_per_sample(hs.data_format)} * hs.chans;
+  hs.unfinished = 1;
+  std::int64_t held = file_length - hs.data_location;
+  return held - held % frame_bytes;
+}
+
 bool header_bytes_valid(int position, int width) {
   return position >= 0 && width >= 0 && position + width <= header_buffer_valid_bytes();
 }

@@ -27,6 +27,14 @@ std::int64_t record_true_file_length(int descriptor);
 // kept within 0 .. INT32_MAX (a negative count describes no samples).
 void set_samples_from_data_bytes(std::int64_t data_bytes);
 
+// For a header whose every count still says 0, as a writer's Open leaves it:
+// when the file holds bytes after HeaderState's data location, the writer died
+// before it finished. Marks HeaderState unfinished and answers the bytes of
+// the whole frames (data format × channels) between the data location and
+// `file_length`. Answers 0 and marks nothing when no byte follows the data
+// location or the layout has no frame size (no channels, no data format).
+std::int64_t recover_unfinished_data(std::int64_t file_length);
+
 // True when `width` bytes at `position` of header_buffer came from the last read.
 bool header_bytes_valid(int position, int width);
 

@@ -283,6 +283,7 @@ void reset_before_recognition() {
   hs.comment_start = 0;
   hs.comment_end = 0;
   hs.samples = 0;
+  hs.unfinished = 0;
   hs.loop_modes[0] = 0;
   hs.loop_modes[1] = 0;
 }

@@ -98,8 +98,10 @@ int update_aiff_header(int descriptor, int data_size) {
   if (state.data_format < mus_first_data_format)
     return report_untrusted_header(kind, descriptor, "its sample format has no data format");
 
-  // The FORM size grows by the data added since the header was written.
-  std::int64_t old_bytes = mus_samples_to_bytes(state.data_format, state.samples);
+  // The FORM size grows by the data added since the header was written. A
+  // header the read found unfinished still claims no data, whatever it
+  // recovered from the file.
+  std::int64_t old_bytes = state.unfinished != 0 ? 0 : mus_samples_to_bytes(state.data_format, state.samples);
   std::int64_t form_bytes = std::int64_t{state.form_size} + data_size - old_bytes;
   std::int64_t frame_bytes = std::int64_t{mus_data_format_bytes_per_sample(state.data_format)} * state.chans;
   std::int64_t ssnd_bytes = std::int64_t{data_size} + 8;

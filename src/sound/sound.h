@@ -23,6 +23,11 @@ int mus_sound_data_format(const char* path);
 int mus_sound_length(const char* path);
 int mus_sound_data_location(const char* path);
 float mus_sound_duration(const char* path);  // seconds; -1.0 when no entry
+// 1 when the file's writer died before it finished the header (an AIFC or
+// NIST header whose counts still say 0 on a file that holds data after the
+// data location); mus_sound_samples then counts the whole frames that reached
+// the file. 0 for any other file.
+int mus_sound_unfinished(const char* path);
 
 // ---- Reading ---------------------------------------------------------------
 int mus_sound_open_input(const char* path);

@@ -34,6 +34,7 @@ int mus_sound_header_type(const char* path) { return query<&SoundFileEntry::head
 int mus_sound_data_format(const char* path) { return query<&SoundFileEntry::data_format>(path); }
 int mus_sound_length(const char* path) { return query<&SoundFileEntry::true_file_length>(path); }
 int mus_sound_data_location(const char* path) { return query<&SoundFileEntry::data_location>(path); }
+int mus_sound_unfinished(const char* path) { return query<&SoundFileEntry::unfinished>(path); }
 
 // A file with no channels or no rate has no duration to speak of: 0.0.
 float mus_sound_duration(const char* path) {

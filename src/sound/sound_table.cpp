@@ -96,6 +96,7 @@ void copy_header_facts(const char* path, SoundFileEntry* entry) {
   entry->header_type = mus_header_type();
   entry->true_file_length = mus_header_true_file_length();
   entry->datum_size = mus_header_bytes_per_sample();
+  entry->unfinished = mus_header_unfinished();
   entry->write_date = modification_time(path);
 }
 

@@ -18,6 +18,7 @@ struct SoundFileEntry {
   int data_format;
   int true_file_length;  // bytes, when the header was read
   int write_date;        // modification time in seconds, or the failed status result
+  int unfinished;        // 1 when its writer never finished the header (HeaderState::unfinished)
 };
 
 // Slots are added this many at a time and never removed.
