@@ -1,6 +1,8 @@
 #include "plugin/module.h"
 
 #include "plugin/registry.h"
+#include "providers/config_dialog.h"
+#include "providers/provider_base.h"
 #include "sound/sound.h"
 
 namespace {
@@ -15,6 +17,8 @@ void module_process_attach_using(void* instance, const ProviderMaker* makers, st
   moduleInstance = instance;
   initialize_library();
   registry_fill(makers, count);
+  // The configuration dialog lists the registry's providers, not the exports.
+  set_config_dialog_source(ConfigDialogSource{registry_count, registry_at, instance});
 }
 
 void module_process_attach(void* instance) {

@@ -13,7 +13,6 @@
 #include "platform/dialog/win_dialog.h"
 #endif
 
-#include "plugin/module.h"
 #include "providers/config_dialog_ids.h"
 #include "sfplug/stream_provider.h"
 #include "streams/module_reader_stream.h"  // FormatRecordBody
@@ -302,13 +301,15 @@ INT_PTR CALLBACK config_dialog_procedure(HWND dialog, UINT message, WPARAM wPara
   }
 }
 
-DialogState* make_state(WindowHandle hostWindow, const WAVEFORMATEX* source, std::int32_t wantedRate,
-                        std::int32_t wantedChannels, ConfigCallback callback, CallbackUser user) {
+DialogState* make_state(const ConfigDialogSource& listed, WindowHandle hostWindow, const WAVEFORMATEX* source,
+                        std::int32_t wantedRate, std::int32_t wantedChannels, ConfigCallback callback,
+                        CallbackUser user) {
   auto* state = new (std::nothrow) DialogState;
   if (state == nullptr) return nullptr;
-  std::uint32_t count = GetProviderCount();
+  std::uint32_t count =
+      listed.providerCount != nullptr && listed.providerAt != nullptr ? listed.providerCount() : 0;
   for (std::uint32_t i = 0; i < count && state->providerCount < maxProviders; ++i) {
-    StreamProvider* provider = GetProvider(i);
+    StreamProvider* provider = listed.providerAt(i);
     if (provider != nullptr) state->providers[state->providerCount++] = provider;
   }
   if (source != nullptr) std::memcpy(&state->sourceFormat, source, sizeof(WAVEFORMATEX));
@@ -320,28 +321,28 @@ DialogState* make_state(WindowHandle hostWindow, const WAVEFORMATEX* source, std
   return state;
 }
 
-HINSTANCE templates_instance() {
-  HINSTANCE instance = static_cast<HINSTANCE>(module_instance());
+HINSTANCE templates_instance(const ConfigDialogSource& source) {
+  HINSTANCE instance = static_cast<HINSTANCE>(source.instance);
 #ifndef _WIN32
   register_config_dialog_templates(instance);
 #endif
   return instance;
 }
 
-ResultCode show_page(DialogState* state, WindowHandle* pageWindow) {
+ResultCode show_page(HINSTANCE instance, DialogState* state, WindowHandle* pageWindow) {
   bool taken = false;
   state->takenByWindow = &taken;
-  HWND page = CreateDialogParamA(templates_instance(), MAKEINTRESOURCEA(ConfigPageTemplateId),
-                                 state->hostWindow, config_dialog_procedure, reinterpret_cast<LPARAM>(state));
+  HWND page = CreateDialogParamA(instance, MAKEINTRESOURCEA(ConfigPageTemplateId), state->hostWindow,
+                                 config_dialog_procedure, reinterpret_cast<LPARAM>(state));
   if (!taken) delete state;
   if (pageWindow != nullptr) *pageWindow = page;
   return page != nullptr ? ResultOk : ResultFailed;
 }
 
-ResultCode show_box(DialogState* state) {
+ResultCode show_box(HINSTANCE instance, DialogState* state) {
   bool taken = false;
   state->takenByWindow = &taken;
-  INT_PTR ended = DialogBoxParamA(templates_instance(), MAKEINTRESOURCEA(ConfigBoxTemplateId), nullptr,
+  INT_PTR ended = DialogBoxParamA(instance, MAKEINTRESOURCEA(ConfigBoxTemplateId), nullptr,
                                   config_dialog_procedure, reinterpret_cast<LPARAM>(state));
   if (!taken) delete state;
   return ended == boxConfirmed ? ResultOk : ResultInvalidArgument;
@@ -349,16 +350,16 @@ ResultCode show_box(DialogState* state) {
 
 }  // namespace
 
-ResultCode show_config_dialog(WindowHandle hostWindow, WindowHandle* pageWindow, const WAVEFORMATEX* source,
-                              std::int32_t wantedRate, std::int32_t wantedChannels, ConfigCallback callback,
-                              CallbackUser user) {
-  DialogState* state = make_state(hostWindow, source, wantedRate, wantedChannels, callback, user);
+ResultCode show_config_dialog(const ConfigDialogSource& listed, WindowHandle hostWindow,
+                              WindowHandle* pageWindow, const WAVEFORMATEX* source, std::int32_t wantedRate,
+                              std::int32_t wantedChannels, ConfigCallback callback, CallbackUser user) {
+  DialogState* state = make_state(listed, hostWindow, source, wantedRate, wantedChannels, callback, user);
   if (hostWindow != nullptr) {
     if (state == nullptr) {
       if (pageWindow != nullptr) *pageWindow = nullptr;
       return ResultFailed;
     }
-    return show_page(state, pageWindow);
+    return show_page(templates_instance(listed), state, pageWindow);
   }
-  return state != nullptr ? show_box(state) : ResultInvalidArgument;
+  return state != nullptr ? show_box(templates_instance(listed), state) : ResultInvalidArgument;
 }

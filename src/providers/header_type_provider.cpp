@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "headers/header_type.h"
 #include "providers/codec_tables.h"
+#include "streams/header_types.h"
 
 HeaderTypeProvider::HeaderTypeProvider(const std::int32_t* codecTable, std::int32_t codecTableCount,
                                        std::int32_t typeCode, const char* fileExtension, const char* name)
@@ -49,13 +49,13 @@ ResultCode HeaderTypeProvider::GetExtensionInfo(std::uint32_t index, ExtensionIn
 ResultCode HeaderTypeProvider::CreateAuxiliaryObject(AuxiliaryObject**) { return ResultFailed; }
 
 HeaderTypeProvider* make_sun_provider() {
-  return new (std::nothrow) HeaderTypeProvider(SunCodecs, SunCodecCount, mus_next, "au", "Sun");
+  return new (std::nothrow) HeaderTypeProvider(SunCodecs, SunCodecCount, SunHeaderType, "au", "Sun");
 }
 
 HeaderTypeProvider* make_ircam_provider() {
-  return new (std::nothrow) HeaderTypeProvider(IrcamCodecs, IrcamCodecCount, mus_ircam, "irc", "IRCAM");
+  return new (std::nothrow) HeaderTypeProvider(IrcamCodecs, IrcamCodecCount, IrcamHeaderType, "irc", "IRCAM");
 }
 
 HeaderTypeProvider* make_nist_provider() {
-  return new (std::nothrow) HeaderTypeProvider(NistCodecs, NistCodecCount, mus_nist, "nist", "NIST");
+  return new (std::nothrow) HeaderTypeProvider(NistCodecs, NistCodecCount, NistHeaderType, "nist", "NIST");
 }

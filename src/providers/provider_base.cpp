@@ -17,7 +17,11 @@ ResultCode close_and_delete(Stream* stream) {
   delete stream;
   return ResultOk;
 }
+
+ConfigDialogSource dialogSource;
 }  // namespace
+
+void set_config_dialog_source(const ConfigDialogSource& source) { dialogSource = source; }
 
 ResultCode ProviderBase::DestroyWriter(WriterStream* writer) { return close_and_delete(writer); }
 
@@ -37,8 +41,9 @@ ResultCode ProviderBase::ShowConfigDialog(WindowHandle hostWindow, WindowHandle*
                                           const WAVEFORMATEX* source, std::uint32_t wantedRate,
                                           std::uint32_t wantedChannels, ConfigCallback callback,
                                           CallbackUser user) {
-  return show_config_dialog(hostWindow, pageWindow, source, static_cast<std::int32_t>(wantedRate),
-                            static_cast<std::int32_t>(wantedChannels), callback, user);
+  return show_config_dialog(dialogSource, hostWindow, pageWindow, source,
+                            static_cast<std::int32_t>(wantedRate), static_cast<std::int32_t>(wantedChannels),
+                            callback, user);
 }
 
 ResultCode ProviderBase::DestroyReader(ReaderStream* reader) { return close_and_delete(reader); }

@@ -8,6 +8,12 @@
 #include "sfplug/stream_provider.h"
 
 class ModuleReaderStream;
+struct ConfigDialogSource;
+
+// The providers and instance that every provider's configuration dialog
+// lists and uses; the plug-in frame sets them at process attach. Until then
+// the dialog lists no provider.
+void set_config_dialog_source(const ConfigDialogSource& source);
 
 class ProviderBase : public StreamProvider {
  public:
