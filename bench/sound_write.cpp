@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "headers/header_type.h"
+#include "io/data_format.h"
 #include "sound/sound.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE

@@ -14,6 +14,7 @@
 
 #include "errors/alloc.h"
 #include "fuzz_support.h"
+#include "io/io.h"
 #include "sfplug/reader_stream.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"

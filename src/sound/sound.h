@@ -1,13 +1,11 @@
 // Sound-file layer: per-path header facts, opening files for reading, and
-// creating, filling and finishing files for writing. The chief header of the
-// library: it re-exports the layers below.
+// creating, filling and finishing files for writing. It declares this layer
+// only; the layers below have headers of their own.
 #pragma once
 
 #include <cstdint>
 
-#include "errors/errors.h"
-#include "headers/headers.h"
-#include "io/io.h"
+#include "io/data_format.h"  // mus_sample_t
 
 // ---- One-time initialisation ----------------------------------------------
 // 0, or -1 when the message buffer or the header state cannot be had. Only the

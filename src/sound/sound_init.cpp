@@ -1,5 +1,7 @@
 // The one-time initialisation of the sound-file library: the shared message
 // buffer first (every later report formats into it), then the header state.
+#include "errors/errors.h"
+#include "headers/headers.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "errors/errors.h"
+#include "io/io.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 

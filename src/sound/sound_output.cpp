@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "errors/errors.h"
+#include "headers/header_state.h"
+#include "headers/headers.h"
+#include "io/io.h"
 #include "sound/sound.h"
 
 namespace {

@@ -9,6 +9,10 @@
 #include <cstring>
 
 #include "errors/alloc.h"
+#include "errors/errors.h"
+#include "headers/header_state.h"
+#include "headers/headers.h"
+#include "io/io.h"
 #include "sound/sound.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // interleaved 16-bit PCM, never past the end of the sound data.
 #include <cstring>
 
+#include "io/io.h"
 #include "sound/sound.h"
 #include "streams/channel_arrays.h"
 #include "streams/sound_file_reader.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "headers/headers.h"
 #include "sound/sound.h"
 #include "streams/channel_arrays.h"
 #include "streams/durations.h"

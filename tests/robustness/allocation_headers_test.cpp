@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "headers/headers.h"
 #include "robustness/robustness_support.h"
 #include "support/reports.h"
 #include "support/sound_files.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "headers/headers.h"
 #include "robustness/robustness_support.h"
 #include "support/sound_files.h"
 

@@ -15,6 +15,7 @@
 #include "errors/alloc.h"
 #include "headers/header_type.h"
 #include "io/data_format.h"
+#include "io/io.h"
 #include "providers/aiff_aifc_provider.h"
 #include "providers/codec_tables.h"
 #include "providers/header_type_provider.h"

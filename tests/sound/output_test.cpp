@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "errors/errors.h"
+#include "headers/header_type.h"
+#include "io/io.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 #include "support/bytes.h"

@@ -10,6 +10,9 @@
 #include <string>
 
 #include "errors/alloc.h"
+#include "errors/errors.h"
+#include "headers/header_type.h"
+#include "io/io.h"
 #include "sound/sound.h"
 #include "support/bytes.h"
 #include "support/reports.h"

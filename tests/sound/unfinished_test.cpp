@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "headers/headers.h"
+#include "io/io.h"
 #include "sound/sound.h"
 #include "support/bytes.h"
 #include "support/sound_files.h"
