@@ -114,23 +114,48 @@ void apply_compression(const unsigned char* tag) {
   hs.format_in_header = static_cast<int>(word);
 }
 
+// Where the COMM chunk's fields sit, in bytes from the chunk's start (its id
+// and size take the first 8). AIFF ends the chunk after the rate; AIFC goes on
+// with the compression type and its name, a count byte and the characters.
+struct CommLayout {
+  int chans;             // signed 16-bit
+  int frames;            // unsigned 32-bit, frames of all channels
+  int sample_size;       // signed 16-bit, bits per sample
+  int rate;              // 80-bit IEEE extended
+  int aiff_end;          // the end of an AIFF COMM chunk
+  int compression;       // AIFC: four characters
+  int compression_name;  // AIFC: the name's count byte
+};
+constexpr CommLayout comm_layout{.chans = 8,
+                                 .frames = 10,
+                                 .sample_size = 14,
+                                 .rate = 16,
+                                 .aiff_end = 26,
+                                 .compression = 26,
+                                 .compression_name = 30};
+constexpr int chunk_head_bytes = 8;
+// The size an AIFF COMM chunk states: its fields behind the head.
+constexpr int aiff_comm_size = comm_layout.aiff_end - chunk_head_bytes;
+
 int handle_comm(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
-  if (!header_bytes_valid(0, 26)) return 0;
+  if (!header_bytes_valid(0, comm_layout.aiff_end)) return 0;
   HeaderState& hs = header_state();
   const unsigned char* b = chunk_bytes();
-  hs.chans = get_be_short(b + 8);
-  std::uint32_t frames = get_be_uint(b + 10);
-  hs.frames_field_offset = clamp_to_int32(position + 10);
-  int bits = get_be_short(b + 14);
+  hs.chans = get_be_short(b + comm_layout.chans);
+  std::uint32_t frames = get_be_uint(b + comm_layout.frames);
+  hs.frames_field_offset = clamp_to_int32(position + comm_layout.frames);
+  int bits = get_be_short(b + comm_layout.sample_size);
   if (bits % 8 != 0) bits = floor_div(bits, 8) * 8 + 8;  // 12-bit samples are stored in 16 bits
   hs.format_in_header = bits;
   hs.data_format = format_of_sample_size(bits);
-  hs.srate = truncate_to_int32(ieee_80_to_double(b + 16));
+  hs.srate = truncate_to_int32(ieee_80_to_double(b + comm_layout.rate));
   if (walk.aifc) {
-    // Some writers put 18, the AIFF size, in an AIFC COMM chunk that also
-    // carries the compression type and its name.
-    if (size == 18 && header_bytes_valid(30, 1)) size = b[30] + 23;
-    if (header_bytes_valid(26, 4)) apply_compression(b + 26);
+    // Some writers put the AIFF size in an AIFC COMM chunk that also carries
+    // the compression type and its name: the chunk then ends after the name.
+    if (size == aiff_comm_size && header_bytes_valid(comm_layout.compression_name, 1)) {
+      size = comm_layout.compression_name + 1 - chunk_head_bytes + b[comm_layout.compression_name];
+    }
+    if (header_bytes_valid(comm_layout.compression, 4)) apply_compression(b + comm_layout.compression);
   }
   walk.data_bytes = std::int64_t{mus_data_format_bytes_per_sample(hs.data_format)} * hs.chans * frames;
   walk.comm_frames = frames;
