@@ -54,6 +54,24 @@ int to_alaw(int) { return mus_alaw; }
 int to_mulaw(int) { return mus_mulaw; }
 int to_bfloat(int) { return mus_bfloat; }
 int to_bdouble(int) { return mus_bdouble; }
+int to_b24int(int) { return mus_b24int; }
+int to_l24int(int) { return mus_l24int; }
+// "in32": 32-bit integers that use the whole 32-bit range, as every program
+// that writes this type scales them (unlike "NONE" with 32 bits, which this
+// library has always read unscaled).
+int to_bintn(int) { return mus_bintn; }
+// "23ni" is "in32" spelled backwards: little-endian integers, 32-bit as the
+// programs that write it use it, or 24-bit where the sample size says so.
+int to_little_endian_int(int format) {
+  switch (format) {
+    case mus_bint:
+      return mus_lintn;
+    case mus_b24int:
+      return mus_l24int;
+    default:
+      return -1;
+  }
+}
 // "sowt": the samples are byte-swapped, that is little-endian.
 int to_little_endian(int format) {
   switch (format) {
@@ -86,10 +104,23 @@ struct CompressionType {
   bool keeps_sample_size;  // format_in_header stays the sample size
 };
 constexpr CompressionType compression_types[] = {
-    {"NONE", keep_format, true},       {"twos", keep_format, true},  {"ALAW", to_alaw, false},
-    {"alaw", to_alaw, false},          {"ULAW", to_mulaw, false},    {"ulaw", to_mulaw, false},
-    {"sowt", to_little_endian, false}, {"raw ", to_unsigned, false}, {"fl32", to_bfloat, false},
-    {"FL32", to_bfloat, false},        {"fl64", to_bdouble, false},
+    {"NONE", keep_format, true},
+    {"twos", keep_format, true},
+    {"ALAW", to_alaw, false},
+    {"alaw", to_alaw, false},
+    {"ULAW", to_mulaw, false},
+    {"ulaw", to_mulaw, false},
+    {"sowt", to_little_endian, false},
+    {"raw ", to_unsigned, false},
+    {"fl32", to_bfloat, false},
+    {"FL32", to_bfloat, false},
+    {"fl64", to_bdouble, false},
+    {"FL64", to_bdouble, false},
+    {"in24", to_b24int, false},
+    {"in32", to_bintn, false},
+    {"23ni", to_little_endian_int, false},
+    // libsndfile's name for little-endian 24-bit samples.
+    {"42n1", to_l24int, false},
 };
 // IMA ADPCM: 34-byte blocks of 64 samples, which no data format describes.
 constexpr int ima4_format_in_header = 99;

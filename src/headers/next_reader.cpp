@@ -42,6 +42,14 @@ void find_next_comment(int descriptor, int buffered_bytes) {
   }
 }
 
+// QuickTime writes rates of 32768 Hz and more as their 16-bit value
+// sign-extended to 32 bits (44100 Hz as 0xFFFFAC44); such a word is taken as
+// the 16-bit rate it was. Any other word is the rate as it stands.
+int rate_of_word(std::uint32_t word) {
+  if ((word >> 16) == 0xFFFF && (word & 0xFFFF) >= 0x8000) return static_cast<int>(word & 0xFFFF);
+  return static_cast<std::int32_t>(word);
+}
+
 int report_bicsf_confused(std::int64_t position) {
   mus_report_error(mus_header_read_failed, "Bicsf header chunks confused at %d\n  [%s[%d] %s]",
                    clamp_to_int32(position), MUS_LOC("headers"));
@@ -66,7 +74,7 @@ int read_next_header(int descriptor) {
   std::int64_t data_bytes = get_be_int(b + 8);
   hs.format_in_header = get_be_int(b + 12);
   hs.data_format = data_format_of_encoding(hs.format_in_header);
-  hs.srate = get_be_int(b + 16);
+  hs.srate = rate_of_word(get_be_uint(b + 16));
   hs.chans = get_be_int(b + 20);
   std::int64_t file_bytes = record_true_file_length(descriptor);
   // Writers that stream set the size to 0 or -1 (unknown): the data runs to the end.

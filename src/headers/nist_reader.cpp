@@ -31,16 +31,38 @@ int leading_number(std::string_view text) {
   return clamp_to_int32(negative ? -value : value);
 }
 
-// The value of a field line: after the type marker ("-i", "-s2") and the
-// blank that follows it. A value that begins with "s" counts as 2.
-int field_value(std::string_view line, std::size_t name_end) {
+// The text of a field's value: after the type marker and its blank, without
+// trailing blanks or a carriage return; empty when the line has none.
+std::string_view field_text(std::string_view line, std::size_t name_end) {
   std::size_t marker = line.find('-', name_end);
-  if (marker == std::string_view::npos || marker + 1 >= nist_line_bytes) return 0;
+  if (marker == std::string_view::npos || marker + 1 >= nist_line_bytes) return {};
   std::size_t blank = line.find(' ', marker + 1);
-  if (blank == std::string_view::npos) return 0;
+  if (blank == std::string_view::npos) return {};
   std::string_view value = line.substr(blank + 1);
-  if (!value.empty() && value[0] == 's') return packed_code;
-  return leading_number(value);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+    value.remove_suffix(1);
+  return value;
+}
+
+// How the samples are coded, by the "sample_coding" field. Only the plain
+// codings are told apart; any other value ("pcm,embedded-shorten-v2.00" and
+// the like) leaves the reading as it is without the field.
+enum class SampleCoding { absent, pcm, mulaw, alaw };
+
+bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+SampleCoding coding_of(std::string_view value) {
+  if (same_word(value, "pcm")) return SampleCoding::pcm;
+  if (same_word(value, "ulaw") || same_word(value, "mu-law")) return SampleCoding::mulaw;
+  if (same_word(value, "alaw")) return SampleCoding::alaw;
+  return SampleCoding::absent;
 }
 
 struct NistFields {
@@ -48,11 +70,19 @@ struct NistFields {
   bool sample_count_stated = false;
   int bytes_per_sample = 0;
   int byte_order = big_endian_code;
+  SampleCoding coding = SampleCoding::absent;
   bool ended = false;
 };
 
-void take_field(std::string_view name, int value, std::int64_t line_end, NistFields& fields) {
+// The number a field's value stands for. A value that begins with "s" counts as 2.
+int field_number(std::string_view value) {
+  if (!value.empty() && value[0] == 's') return packed_code;
+  return leading_number(value);
+}
+
+void take_field(std::string_view name, std::string_view text, std::int64_t line_end, NistFields& fields) {
   HeaderState& hs = header_state();
+  int value = field_number(text);
   if (name == "sample_rate")
     hs.srate = value;
   else if (name == "channel_count")
@@ -69,13 +99,28 @@ void take_field(std::string_view name, int value, std::int64_t line_end, NistFie
     fields.bytes_per_sample = value >= 0 ? value / 8 : -((-(std::int64_t{value}) + 7) / 8);
   else if (name == "sample_byte_format")
     fields.byte_order = value;
+  else if (name == "sample_coding")
+    fields.coding = coding_of(text);
+}
+
+// One-byte samples are mu-law unless sample_coding says otherwise: NIST files
+// without the field have always been read so.
+int one_byte_format(SampleCoding coding) {
+  switch (coding) {
+    case SampleCoding::pcm:
+      return mus_byte;
+    case SampleCoding::alaw:
+      return mus_alaw;
+    default:
+      return mus_mulaw;
+  }
 }
 
 int data_format_of(const NistFields& fields) {
   bool big = fields.byte_order == big_endian_code;
   switch (fields.bytes_per_sample) {
     case 1:
-      return mus_mulaw;
+      return one_byte_format(fields.coding);
     case 2:
       return big ? mus_bshort : mus_lshort;
     case 3:
@@ -145,10 +190,23 @@ int scan_nist_fields(int descriptor, NistFields& fields) {
     if (name_length == std::string_view::npos) name_length = text.size();
     if (name_length >= nist_line_bytes) return report_long_field(static_cast<int>(name_length));
     std::string_view name = text.substr(0, name_length);
-    take_field(name, field_value(text, name_length), line_end, fields);
+    take_field(name, field_text(text, name_length), line_end, fields);
     if (fields.ended || file_ended) break;
   }
   return 0;
+}
+
+// Whether sample_count counts frames rather than the samples of all channels.
+// This library writes the count over all channels; other programs write
+// frames. The count is taken as frames when, and only when, that reading
+// accounts exactly for the sound data in the file and the other does not,
+// so every file whose data agrees with its count over all channels reads as
+// it always has.
+bool counts_frames(const NistFields& fields, int chans, std::int64_t file_data_bytes) {
+  if (chans < 2 || fields.sample_count <= 0 || fields.bytes_per_sample < 1 || fields.bytes_per_sample > 4)
+    return false;
+  std::int64_t all_channels_bytes = std::int64_t{fields.sample_count} * fields.bytes_per_sample;
+  return all_channels_bytes * chans == file_data_bytes && all_channels_bytes != file_data_bytes;
 }
 
 }  // namespace
@@ -164,12 +222,17 @@ int read_nist_header(int descriptor) {
   std::int64_t file_length = record_true_file_length(descriptor);
   if (scan_nist_fields(descriptor, fields) != 0) return -1;
 
+  // G.711 samples are one byte each, whether or not sample_n_bytes says so.
+  if (fields.bytes_per_sample == 0 &&
+      (fields.coding == SampleCoding::mulaw || fields.coding == SampleCoding::alaw))
+    fields.bytes_per_sample = 1;
   std::int64_t data_bytes = std::int64_t{fields.bytes_per_sample} * fields.sample_count;
   if (fields.byte_order == packed_code) {
     hs.format_in_header = packed_code;
     hs.data_format = -1;
   } else {
     hs.data_format = data_format_of(fields);
+    if (counts_frames(fields, hs.chans, file_length - hs.data_location)) data_bytes *= hs.chans;
   }
   if (left_as_opened(fields)) data_bytes = recover_unfinished_data(file_length);
   set_samples_from_data_bytes(data_bytes);

@@ -7,10 +7,28 @@
 namespace {
 constexpr int nist_header_bytes = 1024;
 
-// Only the big-endian integer formats are marked "10"; every other format,
-// floating point included, is written as "01".
+// Only the big-endian integer formats are marked "10"; one-byte samples have
+// no byte order and are marked "1", as other programs expect of them; every
+// other format, floating point included, is written as "01".
 const char* nist_byte_order(int data_format) {
-  return data_format == mus_bshort || data_format == mus_b24int || data_format == mus_bint ? "10" : "01";
+  if (mus_data_format_bytes_per_sample(data_format) == 1) return "-s1 1";
+  return data_format == mus_bshort || data_format == mus_b24int || data_format == mus_bint ? "-s2 10"
+                                                                                           : "-s2 01";
+}
+// One-byte samples name their coding, so that other programs do not take
+// mu-law for linear samples; our reader takes one-byte samples without the
+// field for mu-law.
+const char* nist_sample_coding(int data_format) {
+  switch (data_format) {
+    case mus_byte:
+      return "sample_coding -s3 pcm\n";
+    case mus_mulaw:
+      return "sample_coding -s4 ulaw\n";
+    case mus_alaw:
+      return "sample_coding -s4 alaw\n";
+    default:
+      return "";
+  }
 }
 }  // namespace
 
@@ -22,9 +40,9 @@ int write_nist_header(int descriptor, int srate, int chans, int data_size, int d
   int length =
       std::snprintf(text, sizeof text,
                     "NIST_1A\n   1024\nchannel_count -i %d\nsample_rate -i %d\nsample_n_bytes -i %d\n"
-                    "sample_byte_format -s2 %s\nsample_sig_bits -i %d\nsample_count -i %d\nend_head\n",
+                    "sample_byte_format %s\nsample_sig_bits -i %d\nsample_count -i %d\n%send_head\n",
                     chans, srate, bytes_per_sample, nist_byte_order(data_format), bytes_per_sample * 8,
-                    data_size / bytes_per_sample);
+                    data_size / bytes_per_sample, nist_sample_coding(data_format));
   HeaderStager out(descriptor);
   if (!out.ready()) return -1;
   out.bytes(reinterpret_cast<const unsigned char*>(text), length);

@@ -1,8 +1,8 @@
 // Reading files that libsndfile and SoX write, through the loaded module as a
 // host does, and comparing every sample with what libsndfile decodes from the
-// same file. Where the module's own rules read a peer's file differently (all
-// 32-bit integers taken unscaled, NIST sample counts of all channels, 1-byte
-// NIST samples as mu-law), the test states that difference and checks it.
+// same file. Where the module's own rules read a peer's file differently (the
+// 32-bit integers of "NONE" AIFC, Sun and IRCAM files taken unscaled), the
+// test states that difference and checks it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "sfplug/stream_provider.h"
 #include "support/bytes.h"
 #include "support/loaded_module.h"
+#include "support/sound_files.h"
 
 #ifdef SFPLUG_HAVE_SNDFILE
 #include <sndfile.h>
@@ -82,15 +83,7 @@ std::int16_t from_float(double x) {
   return saturate16(internal >> 8);
 }
 
-// ITU-T G.711 mu-law expansion, for NIST 1-byte samples.
-std::int16_t mulaw_expand(std::uint8_t code) {
-  unsigned u = ~code & 0xFFu;
-  int magnitude = ((static_cast<int>(u & 0x0F) << 3) + 0x84) << ((u >> 4) & 7);
-  return static_cast<std::int16_t>((u & 0x80) ? 0x84 - magnitude : magnitude - 0x84);
-}
-
-enum class Rule { pcm_int, unscaled_int, floating, nist_mulaw, nist_half_frames, refused };
-constexpr std::uint32_t no_provider = 99;
+enum class Rule { pcm_int, unscaled_int, floating };
 
 struct PeerFile {
   const char* name;
@@ -165,15 +158,9 @@ bool decode_with_sndfile(const std::string& path, PeerDecoding& out) {
 
 std::vector<std::int16_t> expected_samples(const PeerFile& file, const PeerDecoding& peer) {
   std::vector<std::int16_t> out;
-  std::size_t count = peer.ints.size();
-  // NIST's sample_count counts the samples of all channels together; the
-  // peer writes frames, so the module reads the first half of a stereo file.
-  if (file.rule == Rule::nist_half_frames)
-    count = static_cast<std::size_t>(peer.frames / file.chans) * file.chans;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < peer.ints.size(); ++i) {
     switch (file.rule) {
       case Rule::pcm_int:
-      case Rule::nist_half_frames:
         out.push_back(from_pcm_int(peer.ints[i]));
         break;
       case Rule::unscaled_int:
@@ -182,12 +169,6 @@ std::vector<std::int16_t> expected_samples(const PeerFile& file, const PeerDecod
       case Rule::floating:
         out.push_back(from_float(peer.doubles[i]));
         break;
-      // NIST 1-byte samples are mu-law to the module; the peer wrote signed bytes.
-      case Rule::nist_mulaw:
-        out.push_back(mulaw_expand(static_cast<std::uint8_t>(peer.ints[i] >> 24)));
-        break;
-      case Rule::refused:
-        return {};
     }
   }
   return out;
@@ -201,9 +182,13 @@ const PeerFile peer_files[] = {
     {"aifc_sowt.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, nullptr, 2, 22050, aiff_provider,
      Rule::pcm_int},
     {"aifc_fl32.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, nullptr, 2, 44100, aiff_provider, Rule::floating},
-    // libsndfile names double compression "FL64", which the AIFC compression
-    // table does not hold (only "fl64"): the file is refused, not misread.
-    {"aifc_fl64.aiff", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE, nullptr, 1, 44100, no_provider, Rule::refused},
+    // libsndfile names double compression "FL64", little-endian 24-bit
+    // "42n1" and little-endian 32-bit "23ni" (full scale, like its "in32").
+    {"aifc_fl64.aiff", SF_FORMAT_AIFF | SF_FORMAT_DOUBLE, nullptr, 1, 44100, aiff_provider, Rule::floating},
+    {"aifc_le24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24 | SF_ENDIAN_LITTLE, nullptr, 2, 44100, aiff_provider,
+     Rule::pcm_int},
+    {"aifc_le32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32 | SF_ENDIAN_LITTLE, nullptr, 2, 44100, aiff_provider,
+     Rule::pcm_int},
     {"aifc_ulaw.aiff", SF_FORMAT_AIFF | SF_FORMAT_ULAW, nullptr, 1, 8000, aiff_provider, Rule::pcm_int},
     {"sox_16.aiff", 0, "-r 22050 -c 2 -b 16 -e signed-integer", 2, 22050, aiff_provider, Rule::pcm_int},
     {"sox_24.aifc", 0, "-r 44100 -c 1 -b 24 -e signed-integer", 1, 44100, aiff_provider, Rule::pcm_int},
@@ -232,9 +217,18 @@ const PeerFile peer_files[] = {
     {"nist_24.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_24, nullptr, 1, 16000, nist_provider, Rule::pcm_int},
     {"nist_32.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_32, nullptr, 1, 16000, nist_provider, Rule::unscaled_int},
     {"nist_ulaw.nist", SF_FORMAT_NIST | SF_FORMAT_ULAW, nullptr, 1, 8000, nist_provider, Rule::pcm_int},
-    {"nist_s8.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_S8, nullptr, 1, 8000, nist_provider, Rule::nist_mulaw},
-    {"nist_stereo.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, nullptr, 2, 16000, nist_provider,
-     Rule::nist_half_frames},
+    {"nist_alaw.nist", SF_FORMAT_NIST | SF_FORMAT_ALAW, nullptr, 2, 8000, nist_provider, Rule::pcm_int},
+    // One-byte samples by their sample_coding ("pcm"), and sample_count read
+    // as frames where that accounts for the data.
+    {"nist_s8.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_S8, nullptr, 1, 8000, nist_provider, Rule::pcm_int},
+    {"nist_s8_stereo.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_S8, nullptr, 2, 8000, nist_provider,
+     Rule::pcm_int},
+    {"nist_stereo.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16, nullptr, 2, 16000, nist_provider, Rule::pcm_int},
+    {"nist_24_stereo.nist", SF_FORMAT_NIST | SF_FORMAT_PCM_24, nullptr, 2, 16000, nist_provider,
+     Rule::pcm_int},
+    {"sox_stereo.nist", 0, "-r 16000 -c 2 -b 16 -e signed-integer", 2, 16000, nist_provider, Rule::pcm_int},
+    {"sox_s8.nist", 0, "-r 8000 -c 1 -b 8 -e signed-integer", 1, 8000, nist_provider, Rule::pcm_int},
+    {"sox_ulaw.nist", 0, "-r 8000 -c 2 -e u-law", 2, 8000, nist_provider, Rule::pcm_int},
 };
 
 class ReadPeerFiles : public ::testing::TestWithParam<PeerFile> {
@@ -260,9 +254,7 @@ TEST_P(ReadPeerFiles, EverySampleMatchesThePeersDecoding) {
   ASSERT_TRUE(decode_with_sndfile(path, peer));
   Decoded decoded = decode_with_module(module, path);
   ASSERT_EQ(decoded.providerIndex, file.provider);
-  if (file.rule == Rule::nist_half_frames) {
-    EXPECT_EQ(decoded.sampleCount, peer.frames);
-  }
+  EXPECT_EQ(decoded.sampleCount, peer.frames * file.chans);
   std::vector<std::int16_t> expected = expected_samples(file, peer);
   ASSERT_EQ(decoded.samples.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i)
@@ -277,6 +269,73 @@ INSTANTIATE_TEST_SUITE_P(Peers, ReadPeerFiles, ::testing::ValuesIn(peer_files),
                            return name;
                          });
 
+// AIFC compression types that the peers read but neither writes from its
+// command line: files made byte by byte, decoded by libsndfile and by the
+// module, sample by sample.
+struct HandMadeAifc {
+  const char* compression;
+  int bits;
+  void (*put)(fixture::Bytes& out, std::uint32_t sample);
+};
+
+const HandMadeAifc hand_made_aifc[] = {
+    {"in24", 24, [](fixture::Bytes& out, std::uint32_t v) { out.be24(v >> 8); }},
+    {"in32", 32, [](fixture::Bytes& out, std::uint32_t v) { out.be32(v); }},
+    {"23ni", 32, [](fixture::Bytes& out, std::uint32_t v) { out.le32(v); }},
+    {"42n1", 24, [](fixture::Bytes& out, std::uint32_t v) { out.le24(v >> 8); }},
+};
+
+TEST(HandMadeAifcFiles, ReadAsLibsndfileReadsThem) {
+  LoadedModule module;
+  ASSERT_TRUE(module.loaded());
+  fixture::TempDir dir;
+  constexpr int chans = 2, frames = 500;
+  std::vector<int> signal = test_signal_int(chans * frames);
+  for (const HandMadeAifc& type : hand_made_aifc) {
+    SCOPED_TRACE(type.compression);
+    fixture::Bytes samples;
+    for (int value : signal) type.put(samples, static_cast<std::uint32_t>(value));
+    std::string path =
+        dir.write(std::string("hand.") + type.compression,
+                  fixture::aifc_file(chans, frames, type.bits, 32000, type.compression, samples));
+    PeerDecoding peer;
+    ASSERT_TRUE(decode_with_sndfile(path, peer));
+    ASSERT_EQ(peer.frames, frames);
+    Decoded decoded = decode_with_module(module, path);
+    ASSERT_EQ(decoded.providerIndex, aiff_provider);
+    EXPECT_EQ(decoded.sampleCount, chans * frames);
+    ASSERT_EQ(decoded.samples.size(), peer.ints.size());
+    for (std::size_t i = 0; i < peer.ints.size(); ++i)
+      ASSERT_EQ(decoded.samples[i], from_pcm_int(peer.ints[i])) << "sample " << i;
+  }
+}
+
 }  // namespace
 
 #endif  // SFPLUG_HAVE_SNDFILE
+
+namespace {
+
+// QuickTime's Sun/NeXT files carry rates of 32768 Hz and more sign-extended
+// from 16 bits; no peer writes them, so the file is made byte by byte.
+TEST(QuickTimeSunFiles, SignExtendedRateReadsAsItsSixteenBits) {
+  fixture::LoadedModule module;
+  ASSERT_TRUE(module.loaded());
+  fixture::TempDir dir;
+  struct Case {
+    std::uint32_t word;
+    std::uint32_t rate;
+  };
+  for (const Case& c : {Case{0xFFFFAC44, 44100}, Case{0xFFFF8000, 32768}, Case{0x00007FFF, 32767}}) {
+    SCOPED_TRACE(c.word);
+    std::string path = dir.write("qt" + std::to_string(c.rate) + ".au",
+                                 fixture::next_file(3, c.word, 2, fixture::Bytes{}.zeros(400)));
+    FormatRecord record{};
+    FileInfoRecord info{};
+    ASSERT_EQ(module.provider(1)->GetFileInfo(path.c_str(), &record, &info), ResultOk);
+    EXPECT_EQ(record.waveFormat.nSamplesPerSec, c.rate);
+    EXPECT_EQ(info.durationMs, static_cast<std::int32_t>(100 * 1000 / c.rate));
+  }
+}
+
+}  // namespace

@@ -12,17 +12,6 @@
 
 namespace {
 
-constexpr std::uint32_t nist_id = 0x11130004;
-constexpr int mus_byte_code = 3;
-constexpr int mus_mulaw_code = 2;
-
-// A NIST header tells 8-bit data only by "sample_n_bytes -i 1", and readers
-// take one-byte NIST samples for mu-law: signed 8-bit PCM written through the
-// NIST provider comes back decoded as mu-law.
-bool read_back_as_mulaw(std::uint32_t providerId, int dataFormat) {
-  return providerId == nist_id && dataFormat == mus_byte_code;
-}
-
 struct Mismatch {
   std::size_t index = 0;
   int expected = 0;
@@ -64,11 +53,6 @@ TEST(RoundTrip, EveryProviderEveryCodecMonoAndStereo) {
         std::vector<std::int16_t> back;
         FormatRecord described{};
         ASSERT_TRUE(fixture::read_through(*provider, path, back, &described));
-        if (read_back_as_mulaw(record.providerId, record.dataFormat)) {
-          EXPECT_EQ(described.dataFormat, mus_mulaw_code);
-          EXPECT_EQ(back.size(), original.size());
-          continue;
-        }
         EXPECT_EQ(described.dataFormat, record.dataFormat);
         EXPECT_EQ(described.waveFormat.nChannels, chans);
         EXPECT_EQ(described.waveFormat.nSamplesPerSec, 16000u);

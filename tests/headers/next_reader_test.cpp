@@ -75,6 +75,24 @@ TEST_F(NextReader, Encodings) {
   }
 }
 
+// QuickTime stores rates of 32768 Hz and more sign-extended from 16 bits.
+TEST_F(NextReader, SignExtendedSixteenBitRates) {
+  struct Case {
+    std::uint32_t word;
+    int srate;
+  };
+  const Case cases[] = {
+      {0xFFFFAC44, 44100},  {0xFFFFBB80, 48000},     {0xFFFF8000, 32768},     {0xFFFFFFFF, 65535},
+      {0xFFFF7FFF, -32769}, {0xFFFEAC44, -86972},    {0x0000AC44, 44100},     {0x00007FFF, 32767},
+      {0x00010000, 65536},  {0x7FFFFFFF, INT32_MAX}, {0x80000000, INT32_MIN},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ASSERT_EQ(read(next_header(24, 48, 3, c.word, 1).zeros(48)), 0);
+    EXPECT_EQ(mus_header_srate(), c.srate);
+  }
+}
+
 TEST_F(NextReader, ShortMagicAndNonsenseLocations) {
   Bytes bytes = Bytes{}.text(".sd").u8(0).be32(24).be32(8).be32(2).be32(8000).be32(1).zeros(8);
   ASSERT_EQ(read(bytes), 0);

@@ -49,6 +49,68 @@ TEST_F(NistReader, BytesPerSampleAndByteOrder) {
   }
 }
 
+TEST_F(NistReader, SampleCodingDecidesOneByteSamples) {
+  struct Case {
+    const char* fields;
+    int data_format;
+  };
+  const Case cases[] = {
+      {"sample_n_bytes -i 1\n", mus_mulaw},  // without the field, as ever
+      {"sample_n_bytes -i 1\nsample_coding -s3 pcm\n", mus_byte},
+      {"sample_coding -s3 pcm\nsample_n_bytes -i 1\n", mus_byte},
+      {"sample_n_bytes -i 1\nsample_coding -s4 ulaw\n", mus_mulaw},
+      {"sample_n_bytes -i 1\nsample_coding -s6 mu-law\n", mus_mulaw},
+      {"sample_n_bytes -i 1\nsample_coding -s4 alaw\n", mus_alaw},
+      {"sample_n_bytes -i 1\nsample_coding -s4 ALAW\r\n", mus_alaw},
+      {"sample_n_bytes -s1 1\nsample_coding -s4 alaw\n", mus_alaw},  // libsndfile's string count
+      {"sample_coding -s4 alaw\n", mus_alaw},                        // G.711 is one byte
+      {"sample_n_bytes -i 1\nsample_coding -s26 pcm,embedded-shorten-v2.00\n", mus_mulaw},
+      {"sample_n_bytes -i 1\nsample_coding -s5 pcmx\n", mus_mulaw},
+      {"sample_n_bytes -i 2\nsample_coding -s3 pcm\n", mus_bshort},
+      {"sample_n_bytes -i 2\nsample_coding -s4 ulaw\n", mus_bshort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    ASSERT_EQ(read(nist(std::string(c.fields) + "sample_count -i 10\nend_head\n", 1024, 20)), 0);
+    EXPECT_EQ(mus_header_data_format(), c.data_format);
+    EXPECT_EQ(mus_header_samples(), 10);
+  }
+}
+
+// sample_count is read over all channels, unless only the frame reading
+// accounts for the data: 2 channels, 2 bytes, sample_count 100 and data of
+// 200 or 400 bytes.
+TEST_F(NistReader, SampleCountOfFramesOnlyWhenTheDataSaysSo) {
+  struct Case {
+    int chans;
+    const char* bytes_field;
+    std::size_t data_bytes;
+    int samples;
+  };
+  const Case cases[] = {
+      {2, "sample_n_bytes -i 2", 400, 200},  // frames: 100 x 2 x 2 = 400
+      {2, "sample_n_bytes -i 2", 200, 100},  // all channels: 100 x 2 = 200
+      {2, "sample_n_bytes -i 2", 401, 100},  // one byte more: neither, as before
+      {2, "sample_n_bytes -i 2", 399, 100},  // one byte less
+      {2, "sample_n_bytes -i 2", 0, 100},
+      {1, "sample_n_bytes -i 2", 400, 100},
+      {3, "sample_n_bytes -i 2", 600, 300},
+      {3, "sample_n_bytes -i 2", 400, 100},
+      {2, "sample_n_bytes -i 1", 200, 200},
+      {2, "sample_n_bytes -i 3", 600, 200},
+      {2, "sample_n_bytes -i 4", 800, 200},
+      {2, "sample_n_bytes -i 7", 1400, 700},  // a width without a data format: as before
+      {2, "sample_byte_format -s10 shortpack-v0\nsample_n_bytes -i 2", 400, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.chans) + " " + c.bytes_field + " " + std::to_string(c.data_bytes));
+    std::string fields = "channel_count -i " + std::to_string(c.chans) + "\n" + c.bytes_field +
+                         "\nsample_count -i 100\nend_head\n";
+    ASSERT_EQ(read(nist(fields, 1024, c.data_bytes)), 0);
+    EXPECT_EQ(mus_header_samples(), c.samples);
+  }
+}
+
 TEST_F(NistReader, PackedFormHasNoDataFormat) {
   ASSERT_EQ(
       read(nist("sample_n_bytes -i 2\nsample_byte_format -s10 shortpack-v0\nsample_count -i 10\nend_head\n")),

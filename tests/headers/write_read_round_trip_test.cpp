@@ -1,9 +1,10 @@
 // Headers from our own writers read back by our readers: for every header
 // type the module writes and every data format its writer accepts, the
 // reader finds the same layout. NIST is the exception: its header keeps only
-// the sample width and a byte order ("10" for the big-endian integers, "01"
-// for everything else), and the reader knows no 1-byte form but mu-law and
-// no 8-byte samples, so each format reads back as the integer of its width.
+// the sample width, a byte order ("10" for the big-endian integers, "01"
+// for everything else) and, for signed bytes, mu-law and A-law, the sample
+// coding; the reader knows no 8-byte samples, so every other format reads
+// back as the integer of its width (1 byte without a coding: mu-law).
 #include "header_fixtures.h"
 
 namespace {
@@ -20,10 +21,10 @@ struct NistReading {
   int read;
 };
 constexpr NistReading nist_readings[] = {
-    // 1 byte: always mu-law.
+    // 1 byte: by the sample coding, mu-law without one.
     {mus_mulaw, mus_mulaw},
-    {mus_byte, mus_mulaw},
-    {mus_alaw, mus_mulaw},
+    {mus_byte, mus_byte},
+    {mus_alaw, mus_alaw},
     {mus_ubyte, mus_mulaw},
     {mus_l12int, mus_mulaw},
     // 2 to 4 bytes: "10" only for the big-endian integers.

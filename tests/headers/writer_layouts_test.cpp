@@ -1,6 +1,7 @@
 // Golden bytes of the four header layouts written for new files.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -124,18 +125,45 @@ TEST(WriterLayouts, NistByteOrderAndSampleCountOverAllChannels) {
   };
   // 600 samples (all channels) of each format.
   const Case cases[] = {
-      {mus_bshort, "10", "sample_n_bytes -i 2"}, {mus_b24int, "10", "sample_n_bytes -i 3"},
-      {mus_bint, "10", "sample_n_bytes -i 4"},   {mus_bfloat, "01", "sample_n_bytes -i 4"},
-      {mus_mulaw, "01", "sample_n_bytes -i 1"},  {mus_l12int, "01", "sample_n_bytes -i 1"},
+      {mus_bshort, "-s2 10", "sample_n_bytes -i 2"}, {mus_b24int, "-s2 10", "sample_n_bytes -i 3"},
+      {mus_bint, "-s2 10", "sample_n_bytes -i 4"},   {mus_bfloat, "-s2 01", "sample_n_bytes -i 4"},
+      {mus_lshort, "-s2 01", "sample_n_bytes -i 2"}, {mus_mulaw, "-s1 1", "sample_n_bytes -i 1"},
+      {mus_byte, "-s1 1", "sample_n_bytes -i 1"},    {mus_l12int, "-s1 1", "sample_n_bytes -i 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataFormat);
     Written file = write_new(mus_nist, 8000, 3, c.dataFormat, 600);
     ASSERT_EQ(file.bytes.size(), 1024u);
     std::string text(file.bytes.begin(), file.bytes.end());
-    EXPECT_NE(text.find(std::string("sample_byte_format -s2 ") + c.order + "\n"), std::string::npos);
+    EXPECT_NE(text.find(std::string("sample_byte_format ") + c.order + "\n"), std::string::npos);
     EXPECT_NE(text.find(std::string(c.fields) + "\n"), std::string::npos);
     EXPECT_NE(text.find("sample_count -i 600\n"), std::string::npos);
+  }
+}
+
+TEST(WriterLayouts, NistOneByteSamplesNameTheirCoding) {
+  struct Case {
+    int dataFormat;
+    const char* coding;  // empty: no sample_coding line
+  };
+  const Case cases[] = {
+      {mus_byte, "sample_coding -s3 pcm\n"},
+      {mus_mulaw, "sample_coding -s4 ulaw\n"},
+      {mus_alaw, "sample_coding -s4 alaw\n"},
+      {mus_bshort, ""},
+      {mus_lint, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataFormat);
+    Written file = write_new(mus_nist, 8000, 1, c.dataFormat, 600);
+    ASSERT_EQ(file.bytes.size(), 1024u);
+    std::string text(file.bytes.begin(), file.bytes.end());
+    std::size_t end = text.find("end_head\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.find("sample_coding"),
+              *c.coding == '\0' ? std::string::npos : end - std::strlen(c.coding));
+    // The rest of the 1024 bytes stays zero.
+    EXPECT_EQ(text.find_first_not_of('\0', end + 9), std::string::npos);
   }
 }
 

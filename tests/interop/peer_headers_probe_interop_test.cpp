@@ -5,12 +5,7 @@
 //
 // Where our reader's rules differ from the peers by design, the expected
 // values say so:
-// - NIST sample_count counts the samples of all channels together; both
-//   peers write frames there, so a stereo file shows half its samples.
-// - NIST samples of 1 byte read as mu-law, whatever sample_coding says.
 // - 32-bit AIFF samples read as mus_bint.
-// - AIFC compression types outside our table ("FL64", "42n1" that libsndfile
-//   writes for double and little-endian 24-bit) give data format -1.
 // - IRCAM floats under the old little-endian magic 0x0001A364 (SoX's) give
 //   data format -1.
 #include <gtest/gtest.h>
@@ -29,9 +24,8 @@
 namespace {
 
 enum class Layout { aiff, next, ircam, nist };
-// all_samples: frames x channels; frames_only: the peers' NIST sample_count;
-// file_bytes: one per data byte (data format -1).
-enum class Count { all_samples, frames_only, file_bytes };
+// all_samples: frames x channels; file_bytes: one per data byte (data format -1).
+enum class Count { all_samples, file_bytes };
 
 struct PeerCase {
   const char* label;
@@ -68,7 +62,9 @@ const PeerCase peer_cases[] = {
     {"sox ircam float", "-c 1 -e floating-point -b 32", "sf", 0, mus_ircam, -1, Layout::ircam,
      Count::file_bytes},
     {"sox nist 16 mono", "-c 1 -b 16", "nist", 0, mus_nist, mus_lshort, Layout::nist},
-    {"sox nist 16 stereo", "-c 2 -b 16", "nist", 0, mus_nist, mus_lshort, Layout::nist, Count::frames_only},
+    {"sox nist 16 stereo", "-c 2 -b 16", "nist", 0, mus_nist, mus_lshort, Layout::nist},
+    {"sox nist 8 stereo", "-c 2 -e signed -b 8", "nist", 0, mus_nist, mus_byte, Layout::nist},
+    {"sox nist mulaw", "-c 1 -e u-law", "nist", 0, mus_nist, mus_mulaw, Layout::nist},
 
     {"sndfile aiff 8", nullptr, "aif", aiff | SF_FORMAT_PCM_S8, mus_aiff, mus_byte, Layout::aiff},
     {"sndfile aiff 16", nullptr, "aif", aiff | SF_FORMAT_PCM_16, mus_aiff, mus_bshort, Layout::aiff},
@@ -79,8 +75,11 @@ const PeerCase peer_cases[] = {
      Layout::aiff},
     {"sndfile aifc ulaw", nullptr, "aif", aiff | SF_FORMAT_ULAW, mus_aifc, mus_mulaw, Layout::aiff},
     {"sndfile aifc alaw", nullptr, "aif", aiff | SF_FORMAT_ALAW, mus_aifc, mus_alaw, Layout::aiff},
-    {"sndfile aifc FL64", nullptr, "aif", aiff | SF_FORMAT_DOUBLE, mus_aifc, -1, Layout::aiff},
-    {"sndfile aifc 42n1", nullptr, "aif", aiff | SF_FORMAT_PCM_24 | little, mus_aifc, -1, Layout::aiff},
+    {"sndfile aifc FL64", nullptr, "aif", aiff | SF_FORMAT_DOUBLE, mus_aifc, mus_bdouble, Layout::aiff},
+    {"sndfile aifc 42n1", nullptr, "aif", aiff | SF_FORMAT_PCM_24 | little, mus_aifc, mus_l24int,
+     Layout::aiff},
+    {"sndfile aifc 23ni", nullptr, "aif", aiff | SF_FORMAT_PCM_32 | little, mus_aifc, mus_lintn,
+     Layout::aiff},
     {"sndfile au 8", nullptr, "au", au | SF_FORMAT_PCM_S8, mus_next, mus_byte, Layout::next},
     {"sndfile au 16", nullptr, "au", au | SF_FORMAT_PCM_16, mus_next, mus_bshort, Layout::next},
     {"sndfile au 24", nullptr, "au", au | SF_FORMAT_PCM_24, mus_next, mus_b24int, Layout::next},
@@ -108,19 +107,15 @@ const PeerCase peer_cases[] = {
     {"sndfile ircam ulaw", nullptr, "ircam", ircam | SF_FORMAT_ULAW, mus_ircam, mus_mulaw, Layout::ircam},
     {"sndfile ircam alaw", nullptr, "ircam", ircam | SF_FORMAT_ALAW, mus_ircam, mus_alaw, Layout::ircam},
     {"sndfile nist le 16", nullptr, "nist", nist | SF_FORMAT_PCM_16 | little, mus_nist, mus_lshort,
-     Layout::nist, Count::frames_only},
-    {"sndfile nist be 16", nullptr, "nist", nist | SF_FORMAT_PCM_16 | big, mus_nist, mus_bshort, Layout::nist,
-     Count::frames_only},
-    {"sndfile nist 24", nullptr, "nist", nist | SF_FORMAT_PCM_24 | little, mus_nist, mus_l24int, Layout::nist,
-     Count::frames_only},
-    {"sndfile nist 32", nullptr, "nist", nist | SF_FORMAT_PCM_32 | big, mus_nist, mus_bint, Layout::nist,
-     Count::frames_only},
-    {"sndfile nist ulaw", nullptr, "nist", nist | SF_FORMAT_ULAW, mus_nist, mus_mulaw, Layout::nist,
-     Count::frames_only},
-    {"sndfile nist alaw as mulaw", nullptr, "nist", nist | SF_FORMAT_ALAW, mus_nist, mus_mulaw, Layout::nist,
-     Count::frames_only},
-    {"sndfile nist 8 as mulaw", nullptr, "nist", nist | SF_FORMAT_PCM_S8, mus_nist, mus_mulaw, Layout::nist,
-     Count::frames_only},
+     Layout::nist},
+    {"sndfile nist be 16", nullptr, "nist", nist | SF_FORMAT_PCM_16 | big, mus_nist, mus_bshort,
+     Layout::nist},
+    {"sndfile nist 24", nullptr, "nist", nist | SF_FORMAT_PCM_24 | little, mus_nist, mus_l24int,
+     Layout::nist},
+    {"sndfile nist 32", nullptr, "nist", nist | SF_FORMAT_PCM_32 | big, mus_nist, mus_bint, Layout::nist},
+    {"sndfile nist ulaw", nullptr, "nist", nist | SF_FORMAT_ULAW, mus_nist, mus_mulaw, Layout::nist},
+    {"sndfile nist alaw", nullptr, "nist", nist | SF_FORMAT_ALAW, mus_nist, mus_alaw, Layout::nist},
+    {"sndfile nist 8", nullptr, "nist", nist | SF_FORMAT_PCM_S8, mus_nist, mus_byte, Layout::nist},
 };
 
 constexpr int sndfile_channels = 2;
@@ -189,7 +184,6 @@ TEST(PeerHeadersProbe, ReadsWhatThePeersWrite) {
     EXPECT_EQ(mus_header_data_location(), data_location_of(bytes, c.layout));
     EXPECT_EQ(mus_header_true_file_length(), static_cast<int>(bytes.size()));
     std::int64_t expected_samples = oracle.frames * oracle.channels;
-    if (c.count == Count::frames_only) expected_samples = oracle.frames;
     if (c.count == Count::file_bytes)
       expected_samples = static_cast<std::int64_t>(bytes.size()) - data_location_of(bytes, c.layout);
     EXPECT_EQ(mus_header_samples(), expected_samples);

@@ -6,8 +6,8 @@
 // either side shows:
 // - libsndfile: AIFC "raw " with 16 bits (mus_ubshort); Sun/NeXT encodings
 //   30 to 34 (mus_lint, mus_lfloat, mus_bintn, mus_lintn, mus_ldouble); NIST
-//   other than 2 bytes per sample (it wants a byte order text as long as the
-//   sample, "0123" and the like, and a sample_coding line for G.711).
+//   of 3, 4 and 8 bytes per sample (it wants a byte order text as long as the
+//   sample, "0123" and the like).
 // - SoX: AIFC "ulaw", "alaw" and "raw "; Sun/NeXT encodings 30 to 34; NIST
 //   with 8-byte samples; IRCAM as we write it (big-endian magic 0x0002A364,
 //   which it takes for little-endian).
@@ -65,7 +65,7 @@ const Combination combinations[] = {
     {mus_next, mus_ldouble, 0, false},
 
     {mus_nist, mus_bshort, s16, true},   {mus_nist, mus_lshort, s16, true},
-    {mus_nist, mus_mulaw, 0, true},      {mus_nist, mus_byte, 0, true},
+    {mus_nist, mus_mulaw, ulaw, true},   {mus_nist, mus_byte, s8, true},
     {mus_nist, mus_b24int, 0, true},     {mus_nist, mus_l24int, 0, true},
     {mus_nist, mus_bint, 0, true},       {mus_nist, mus_lint, 0, true},
     {mus_nist, mus_bdouble, 0, false},
@@ -158,7 +158,8 @@ TEST(WriterHeadersInterop, LibsndfileReadsUpdatedHeaders) {
   fixture::TempDir dir;
   const Combination updated[] = {
       {mus_aifc, mus_bshort, s16, true}, {mus_aifc, mus_l24int, s24, true}, {mus_next, mus_mulaw, ulaw, true},
-      {mus_nist, mus_lshort, s16, true}, {mus_nist, mus_bshort, s16, true},
+      {mus_nist, mus_lshort, s16, true}, {mus_nist, mus_bshort, s16, true}, {mus_nist, mus_byte, s8, true},
+      {mus_nist, mus_mulaw, ulaw, true},
   };
   for (const Combination& c : updated) {
     for (int chans : {1, 2}) {

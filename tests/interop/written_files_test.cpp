@@ -6,11 +6,10 @@
 // so that a change on either side shows; nothing is skipped silently:
 // - libsndfile: AIFC "raw " with 16 bits (mus_ubshort); Sun/NeXT encodings
 //   30 to 34 (mus_lint, mus_lfloat, mus_bintn, mus_lintn, mus_ldouble); NIST
-//   other than 2 bytes per sample.
+//   of 3 and 4 bytes per sample.
 // - SoX: AIFC "ulaw", "alaw" and "raw "; Sun/NeXT encodings 30 to 34; IRCAM
 //   as we write it (big-endian magic 0x0002A364, which it takes for a
-//   little-endian file); NIST mus_mulaw, whose one-byte samples it takes for
-//   linear 8-bit PCM (our reader takes them for mu-law; see roundtrip_test).
+//   little-endian file).
 //
 // Differences in meaning, compared accordingly:
 // - mus_bint and mus_lint hold the internal sample (24 significant bits)
@@ -49,15 +48,15 @@ struct Unsupported {
 };
 
 const Unsupported sndfile_unsupported[] = {
-    {aiff_id, mus_ubshort}, {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn},
-    {sun_id, mus_lintn},    {sun_id, mus_ldouble}, {nist_id, mus_byte},  {nist_id, mus_mulaw},
-    {nist_id, mus_b24int},  {nist_id, mus_l24int}, {nist_id, mus_bint},  {nist_id, mus_lint},
+    {aiff_id, mus_ubshort}, {sun_id, mus_lint},    {sun_id, mus_lfloat},  {sun_id, mus_bintn},
+    {sun_id, mus_lintn},    {sun_id, mus_ldouble}, {nist_id, mus_b24int}, {nist_id, mus_l24int},
+    {nist_id, mus_bint},    {nist_id, mus_lint},
 };
 
 const Unsupported sox_unsupported[] = {
-    {aiff_id, mus_ubyte},  {aiff_id, mus_mulaw}, {aiff_id, mus_alaw},        {aiff_id, mus_ubshort},
-    {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn},        {sun_id, mus_lintn},
-    {sun_id, mus_ldouble}, {ircam_id, 0},        {nist_id, mus_mulaw, true},
+    {aiff_id, mus_ubyte},  {aiff_id, mus_mulaw}, {aiff_id, mus_alaw}, {aiff_id, mus_ubshort},
+    {sun_id, mus_lint},    {sun_id, mus_lfloat}, {sun_id, mus_bintn}, {sun_id, mus_lintn},
+    {sun_id, mus_ldouble}, {ircam_id, 0},
 };
 
 template <std::size_t N>

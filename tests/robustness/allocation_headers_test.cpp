@@ -59,8 +59,9 @@ const HeaderCase header_cases[] = {
     {"NeXT", [] { return fixture::next_file(3, 44100, 2, samples_40); }, mus_next, 2, 44100, mus_bshort, 40},
     {"IRCAM", [] { return fixture::ircam_file(16000.0f, 1, 2, samples_40); }, mus_ircam, 1, 16000, mus_bshort,
      40},
+    // 20 frames of 2 channels account exactly for the 40 samples: counted as frames.
     {"NIST", [] { return fixture::nist_file(2, 11025, 2, "10", 20, samples_40); }, mus_nist, 2, 11025,
-     mus_bshort, 20},
+     mus_bshort, 40},
 };
 
 void expect_facts(const HeaderCase& row) {
