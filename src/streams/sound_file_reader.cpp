@@ -6,6 +6,7 @@
 
 #include "sound/sound.h"
 #include "streams/durations.h"
+#include "streams/positions.h"
 
 namespace {
 
@@ -117,15 +118,9 @@ ResultCode SoundFileReader::GetPosition(double* fraction) {
 ResultCode SoundFileReader::SetPosition(double fraction) {
   if (!isOpen) return ResultNotOpen;
   if (!(fraction >= 0.0 && fraction <= 1.0)) return ResultInvalidArgument;
-  auto whole = static_cast<double>(wholeFrameSamples());
-  auto samples = static_cast<std::int64_t>(whole * fraction);
-  // The sample is the last one whose fraction, as GetPosition computes it,
-  // does not exceed the one asked for. The product alone can fall just short
-  // of the sample a reported fraction stands for (15 / 22 * 22 is 14.999...)
-  // or round up past a fraction just below it.
-  if (static_cast<double>(samples + 1) <= whole && static_cast<double>(samples + 1) / whole <= fraction)
-    ++samples;
-  if (samples > 0 && static_cast<double>(samples) / whole > fraction) --samples;
+  // The last sample whose fraction, as GetPosition computes it, does not
+  // exceed the one asked for.
+  std::int64_t samples = sample_at_fraction(wholeFrameSamples(), fraction);
   samples -= samples % waveFormat.nChannels;
   position = static_cast<std::int32_t>(samples);
   mus_sound_seek(descriptor, static_cast<std::int64_t>(dataLocation) + pcm_bytes_per_sample * samples, 0);
