@@ -29,6 +29,7 @@ constexpr CodeName code_names[] = {
     {mus_not_a_sound_file, "not a sound file"},
     {mus_file_closed, "file closed"},
     {mus_write_error, "write error"},
+    {mus_read_error, "read error"},
     {mus_cant_close_file, "can't close file"},
 };
 

@@ -21,6 +21,7 @@ enum mus_error_code : int {
   mus_not_a_sound_file = 24,
   mus_file_closed = 25,
   mus_write_error = 26,
+  mus_read_error = 27,
   mus_cant_close_file = 58,
 };
 

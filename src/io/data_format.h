@@ -35,6 +35,17 @@ inline constexpr int mus_last_convertible_format = mus_lintn;
 using mus_sample_t = std::int32_t;
 inline constexpr int mus_internal_full_scale = 1 << 23;
 
+// The 16-bit PCM sample of an internal sample: its top 16 of 24 bits (an
+// arithmetic shift, so a floor), held to the 16-bit range so that a louder
+// than full-scale sample (a float of 1.5, a 32-bit integer) clips instead of
+// changing sign.
+inline std::int16_t mus_pcm16_from_internal(mus_sample_t sample) {
+  mus_sample_t shifted = sample >> 8;
+  return static_cast<std::int16_t>(shifted < INT16_MIN   ? INT16_MIN
+                                   : shifted > INT16_MAX ? INT16_MAX
+                                                         : shifted);
+}
+
 // Bytes of one sample: 2, 3, 4 or 8 for the wider codes, 1 for every other value.
 int mus_data_format_bytes_per_sample(int format);
 // samples x bytes per sample, computed in 64 bits (a byte count).

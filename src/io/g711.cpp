@@ -42,15 +42,6 @@ static_assert(mulaw_values[0] == -32124 && mulaw_values[0x7F] == 0 && mulaw_valu
 static_assert(alaw_values[0] == -5504 && alaw_values[0x55] == -8 && alaw_values[0xD5] == 8 &&
               alaw_values[0xAA] == 32256);
 
-// Upper bounds of the eight segments, shared by both encoders.
-constexpr int segment_end[8] = {0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF};
-
-int segment_of(std::int64_t value) {
-  for (int i = 0; i < 8; ++i) {
-    if (value <= segment_end[i]) return i;
-  }
-  return 8;
-}
 }  // namespace
 
 // The declared interface is a plain array, which only a brace list can
@@ -68,36 +59,3 @@ const int mulaw_decode_table[256] = {SFPLUG_TABLE256(mulaw_values)};
 const int alaw_decode_table[256] = {SFPLUG_TABLE256(alaw_values)};
 #undef SFPLUG_TABLE256
 #undef SFPLUG_ROW16
-
-unsigned char encode_mulaw(int value) {
-  // 64 bits: negating the most negative int must not overflow.
-  std::int64_t v = value;
-  int mask;
-  if (v < 0) {
-    v = 132 - v;
-    mask = 0x7F;
-  } else {
-    v = v + 132;
-    mask = 0xFF;
-  }
-  int seg = segment_of(v);
-  if (seg == 8) return static_cast<unsigned char>(0x7F ^ mask);
-  return static_cast<unsigned char>(((seg << 4) | ((v >> (seg + 3)) & 0x0F)) ^ mask);
-}
-
-unsigned char encode_alaw(int value) {
-  std::int64_t v = value;
-  int mask;
-  if (v >= 0) {
-    mask = 0xD5;
-  } else {
-    mask = 0x55;
-    v = -v - 8;
-  }
-  int seg = segment_of(v);
-  if (seg == 8) return static_cast<unsigned char>(0x7F ^ mask);
-  // -7 to -1 come out of the step above still negative (down to -7): segment 0,
-  // and the arithmetic shift gives quantisation bits 0x0F.
-  std::int64_t quantised = seg < 2 ? (v >> 4) & 0x0F : (v >> (seg + 3)) & 0x0F;
-  return static_cast<unsigned char>(((seg << 4) | quantised) ^ mask);
-}

@@ -7,6 +7,7 @@
 #include "errors/errors.h"
 #include "io/byte_order.h"
 #include "io/data_format.h"
+#include "io/g711.h"
 
 // ---- Descriptor table ------------------------------------------------------
 // One entry per registered operating-system descriptor: how its samples lie.
@@ -40,11 +41,25 @@ int mus_file_close(int descriptor);
 // counted) lies at data_location + 2n. Returns the position in those units.
 std::int64_t mus_file_seek(int descriptor, std::int64_t offset, int origin);
 // Reads `frames` frames into channel_buffers[i][start ...]; a null buffer skips
-// that channel. Returns the frames read (the rest zero-filled), or -1. A
+// that channel. Returns the frames read (the rest zero-filled), or -1: a read
+// the system fails is reported (code 27), never taken for the end of the
+// file; one interrupted by a signal is made again. A
 // negative start or chans, indices past the int range, a frame larger than the
 // transfer buffer or a registered width below the format's are refused (-1,
 // code 24); chans 0 reads nothing and answers 0.
 int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_sample_t** channel_buffers);
+
+// The same frames delivered straight as interleaved 16-bit PCM in the
+// machine's byte order, each sample exactly mus_pcm16_from_internal of what
+// mus_file_read_samples gives for it: `frames` x chans x 2 bytes into `pcm`.
+// `scratch` is a buffer of mus_io_buffer_bytes owned by the caller and reused
+// from call to call; 2-byte samples need none (null will do), as they are read
+// into `pcm` and converted where they lie. No sample data is kept between
+// calls, and each read moves at most mus_io_buffer_bytes. Returns the frames
+// read (fewer where the file ends; nothing behind them is written), or -1
+// after a report for what mus_file_read_samples refuses, a missing scratch
+// buffer (code 9) and a read the system fails (code 27).
+int mus_file_read_pcm16(int descriptor, int chans, int frames, unsigned char* pcm, unsigned char* scratch);
 
 // ---- Writing ---------------------------------------------------------------
 // Writes frames start..end inclusive of every channel, converted to the
@@ -52,14 +67,25 @@ int mus_file_read_samples(int descriptor, int start, int chans, int frames, mus_
 // nothing and answers 0; a missing channel buffer and the requests the reader
 // refuses are refused the same way (code 24).
 int mus_file_write_samples(int descriptor, int start, int end, int chans, mus_sample_t** channel_buffers);
+// `frames` frames of interleaved host PCM (pcm_bits 16: signed little-endian;
+// any other value: unsigned 8-bit) encoded straight into the descriptor's data
+// format, giving the bytes mus_file_write_samples gives for the internal
+// samples the writer streams make of that PCM. Chunks of at most
+// mus_io_buffer_bytes go out one write each, through `scratch` (a buffer of
+// that size owned by the caller and reused), or straight from `pcm` where the
+// format stores it unchanged (then scratch may be null). 0, or -1 after a
+// report: what mus_file_write_samples refuses, a missing buffer (code 24), a
+// failed or short write (code 26), after which the chunks before it stay in
+// the file.
+int mus_file_write_pcm(int descriptor, const unsigned char* pcm, int pcm_bits, int chans, int frames,
+                       unsigned char* scratch);
 // One operating-system write; a short write is reported (code 26) and gives -1.
 int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count);
 
 // ---- G.711 -------------------------------------------------------------------
 extern const int mulaw_decode_table[256];
 extern const int alaw_decode_table[256];
-unsigned char encode_mulaw(int value);
-unsigned char encode_alaw(int value);
+// encode_mulaw and encode_alaw (value) → the code byte of a 16-bit linear value.
 
 // Size of the transfer buffer of every sample read and write.
 inline constexpr int mus_io_buffer_bytes = 65536;

@@ -86,6 +86,27 @@ struct IntegerSample {
     return value;
   }
 
+  // The 16-bit PCM sample, as mus_pcm16_from_internal(decode(p)) gives it,
+  // without the internal sample on the way: the top 16 bits of the stored
+  // value, which for 24-bit samples are the word of their two high bytes.
+  // Only the 32-bit words that hold the internal sample as it is can lie
+  // beyond the 16-bit range and need holding to it.
+  static std::int16_t pcm16(const unsigned char* p) {
+    if constexpr (Bytes == 3) {
+      return static_cast<std::int16_t>(load_word<2, BigEndian>(BigEndian ? p : p + 1));
+    } else if constexpr (bits == 32 && ScaleShift == 0) {
+      return mus_pcm16_from_internal(decode(p));
+    } else if constexpr (bits == 32) {
+      return static_cast<std::int16_t>(static_cast<int32_t>(load_word<4, BigEndian>(p)) >> 16);
+    } else {
+      return static_cast<std::int16_t>(decode(p) >> 8);
+    }
+  }
+
+  // 16-bit PCM in the machine's order that this format stores unchanged.
+  static constexpr bool pcm16_as_stored =
+      Bytes == 2 && !Unsigned && ScaleShift == 8 && BigEndian == machine_is_big;
+
   // No clipping: what does not fit the stored width is lost from the top.
   static void encode(mus_sample_t sample, unsigned char* p) {
     uint32_t value;
@@ -126,6 +147,9 @@ struct FloatSample {
     return beyond_range(scaled);
   }
 
+  static std::int16_t pcm16(const unsigned char* p) { return mus_pcm16_from_internal(decode(p)); }
+  static constexpr bool pcm16_as_stored = false;
+
   static void encode(mus_sample_t sample, unsigned char* p) {
     Float value = static_cast<Float>(static_cast<double>(sample) * (1.0 / mus_internal_full_scale));
     WordOf<bytes> bits;
@@ -140,6 +164,8 @@ template <const int* DecodeTable, unsigned char (*Encode)(int)>
 struct CompandedSample {
   static constexpr int bytes = 1;
   static mus_sample_t decode(const unsigned char* p) { return DecodeTable[*p] * 256; }
+  static std::int16_t pcm16(const unsigned char* p) { return static_cast<std::int16_t>(DecodeTable[*p]); }
+  static constexpr bool pcm16_as_stored = false;
   static void encode(mus_sample_t sample, unsigned char* p) { *p = Encode(sample >> 8); }
 };
 
@@ -177,14 +203,81 @@ void encode_samples(const mus_sample_t* samples, int count, unsigned char* bytes
   encode_strided<Sample, 0>(samples, count, bytes, stride_bytes);
 }
 
+// ---- Straight between file bytes and 16-bit PCM -------------------------------
+// File and PCM are both interleaved, so one loop over the samples serves every
+// channel count: sample k lies at k x stride in the file and at 2k in the PCM.
+// The stride is the format's own width (fixed at compile time) unless the
+// descriptor was registered with wider samples.
+template <typename Sample, int Stride>
+void to_pcm16_strided(const unsigned char* __restrict bytes, std::size_t stride_bytes,
+                      unsigned char* __restrict pcm, std::size_t count) {
+  const std::size_t stride = Stride > 0 ? static_cast<std::size_t>(Stride) : stride_bytes;
+  for (std::size_t k = 0; k < count; ++k) {
+    std::int16_t value = Sample::pcm16(bytes + k * stride);
+    std::memcpy(pcm + 2 * k, &value, sizeof value);
+  }
+}
+
+template <typename Sample>
+void to_pcm16(const unsigned char* bytes, std::size_t stride_bytes, unsigned char* pcm, std::size_t count) {
+  if (stride_bytes == Sample::bytes)
+    return to_pcm16_strided<Sample, Sample::bytes>(bytes, stride_bytes, pcm, count);
+  to_pcm16_strided<Sample, 0>(bytes, stride_bytes, pcm, count);
+}
+
+// 2-byte formats: the samples turned into PCM where they lie.
+template <typename Sample>
+void to_pcm16_in_place(unsigned char* bytes, std::size_t count) {
+  if constexpr (!Sample::pcm16_as_stored) {
+    for (std::size_t k = 0; k < count; ++k) {
+      std::int16_t value = Sample::pcm16(bytes + 2 * k);
+      std::memcpy(bytes + 2 * k, &value, sizeof value);
+    }
+  }
+}
+
+// Host PCM as the writer streams take it: signed 16-bit little-endian, or
+// unsigned 8-bit; either becomes the internal sample the general path makes of
+// it (16-bit x 256, 8-bit less 128 x 65536) and is encoded as that.
+struct Pcm16Source {
+  static constexpr std::size_t bytes = 2;
+  static mus_sample_t internal(const unsigned char* p) {
+    return static_cast<std::int16_t>(load_word<2, false>(p)) * 256;
+  }
+};
+struct Pcm8Source {
+  static constexpr std::size_t bytes = 1;
+  static mus_sample_t internal(const unsigned char* p) { return (int32_t{*p} - 128) * 65536; }
+};
+
+template <typename Sample, typename Source>
+void from_pcm(const unsigned char* __restrict pcm, std::size_t count, unsigned char* __restrict bytes,
+              std::size_t stride_bytes) {
+  if (stride_bytes == Sample::bytes) {
+    for (std::size_t k = 0; k < count; ++k)
+      Sample::encode(Source::internal(pcm + k * Source::bytes), bytes + k * Sample::bytes);
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k)
+    Sample::encode(Source::internal(pcm + k * Source::bytes), bytes + k * stride_bytes);
+}
+
 struct Codec {
   mus_sample_decoder_t decode;
   mus_sample_encoder_t encode;
+  mus_pcm16_decoder_t to_pcm16;
+  mus_pcm16_in_place_t to_pcm16_in_place;  // 2-byte formats only
+  mus_pcm_encoder_t from_pcm16;
+  mus_pcm_encoder_t from_pcm8;
+  bool pcm16_as_stored;
 };
 
 template <typename Sample>
 constexpr Codec codec_of() {
-  return {decode_samples<Sample>, encode_samples<Sample>};
+  mus_pcm16_in_place_t in_place = nullptr;
+  if constexpr (Sample::bytes == 2) in_place = to_pcm16_in_place<Sample>;
+  return {decode_samples<Sample>,        encode_samples<Sample>,       to_pcm16<Sample>,       in_place,
+          from_pcm<Sample, Pcm16Source>, from_pcm<Sample, Pcm8Source>, Sample::pcm16_as_stored};
 }
 
 constexpr bool big = true;
@@ -194,7 +287,7 @@ constexpr bool is_signed = false;
 
 // Indexed by data format code, 0 to 19; 0 and 19 have no conversion.
 constexpr Codec codecs[] = {
-    /* mus_unknown */ {nullptr, nullptr},
+    /* mus_unknown */ {},
     /* mus_bshort  */ codec_of<IntegerSample<2, big, is_signed, 8>>(),
     /* mus_mulaw   */ codec_of<CompandedSample<mulaw_decode_table, encode_mulaw>>(),
     /* mus_byte    */ codec_of<IntegerSample<1, big, is_signed, 16>>(),
@@ -213,7 +306,7 @@ constexpr Codec codecs[] = {
     /* mus_l24int  */ codec_of<IntegerSample<3, little, is_signed, 0>>(),
     /* mus_bintn   */ codec_of<IntegerSample<4, big, is_signed, -8>>(),
     /* mus_lintn   */ codec_of<IntegerSample<4, little, is_signed, -8>>(),
-    /* mus_l12int  */ {nullptr, nullptr},
+    /* mus_l12int  */ {},
 };
 static_assert(sizeof codecs / sizeof codecs[0] == mus_last_data_format + 1);
 
@@ -231,4 +324,25 @@ mus_sample_decoder_t mus_sample_decoder(int data_format) {
 mus_sample_encoder_t mus_sample_encoder(int data_format) {
   const Codec* codec = codec_for(data_format);
   return codec != nullptr ? codec->encode : nullptr;
+}
+
+mus_pcm16_decoder_t mus_pcm16_decoder(int data_format) {
+  const Codec* codec = codec_for(data_format);
+  return codec != nullptr ? codec->to_pcm16 : nullptr;
+}
+
+mus_pcm16_in_place_t mus_pcm16_in_place(int data_format) {
+  const Codec* codec = codec_for(data_format);
+  return codec != nullptr ? codec->to_pcm16_in_place : nullptr;
+}
+
+mus_pcm_encoder_t mus_pcm_encoder(int data_format, int pcm_bits) {
+  const Codec* codec = codec_for(data_format);
+  if (codec == nullptr) return nullptr;
+  return pcm_bits == 16 ? codec->from_pcm16 : codec->from_pcm8;
+}
+
+bool mus_pcm16_as_stored(int data_format) {
+  const Codec* codec = codec_for(data_format);
+  return codec != nullptr && codec->pcm16_as_stored;
 }

@@ -17,3 +17,25 @@ using mus_sample_encoder_t = void (*)(const mus_sample_t* samples, int count, un
 // The converters of a data format, or null for codes outside 1 to 18.
 mus_sample_decoder_t mus_sample_decoder(int data_format);
 mus_sample_encoder_t mus_sample_encoder(int data_format);
+
+// Straight between the stored samples and interleaved 16-bit PCM, for the
+// stream layer, with exactly the results of the internal sample on the way
+// (mus_pcm16_from_internal of the decoded sample; the encoding of the host
+// sample's internal value). `count` samples, all channels together: sample k
+// lies at k x stride_bytes in the file's bytes and at 2k (or k, for 8-bit
+// PCM) in the PCM. File bytes and PCM never overlap.
+using mus_pcm16_decoder_t = void (*)(const unsigned char* bytes, std::size_t stride_bytes, unsigned char* pcm,
+                                     std::size_t count);
+// 2-byte formats: `count` samples turned into 16-bit PCM where they lie.
+using mus_pcm16_in_place_t = void (*)(unsigned char* bytes, std::size_t count);
+using mus_pcm_encoder_t = void (*)(const unsigned char* pcm, std::size_t count, unsigned char* bytes,
+                                   std::size_t stride_bytes);
+
+// Null for codes outside 1 to 18; mus_pcm16_in_place also for formats not 2 bytes wide.
+mus_pcm16_decoder_t mus_pcm16_decoder(int data_format);
+mus_pcm16_in_place_t mus_pcm16_in_place(int data_format);
+// From host PCM of `pcm_bits` 16 (signed little-endian) or anything else (unsigned 8-bit).
+mus_pcm_encoder_t mus_pcm_encoder(int data_format, int pcm_bits);
+// True for the format that stores 16-bit PCM of the machine's order unchanged
+// (little-endian 16-bit on this machine): its PCM goes to the file as it is.
+bool mus_pcm16_as_stored(int data_format);

@@ -1,9 +1,12 @@
 #include "io/transfer.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "errors/alloc.h"
+#include "io/os_calls.h"
 
 namespace {
 bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
@@ -59,4 +62,25 @@ unsigned char* mus_allocate_io_buffer(bool zero_filled) {
                      MUS_LOC("io"));
   }
   return buffer;
+}
+
+long long mus_transfer_read(int descriptor, const FileDescriptorEntry* entry, unsigned char* bytes,
+                            long long count) {
+  long long filled = 0;
+  while (filled < count) {
+    errno = 0;
+    ssize_t got = mus_os_read(descriptor, bytes + filled, static_cast<std::size_t>(count - filled));
+    if (got > 0) {
+      filled += got;
+      continue;
+    }
+    if (got == 0) break;
+    if (errno == EINTR) continue;
+    int error = errno;
+    mus_report_error(mus_read_error, "IO read error (%s %s): %lld of %lld bytes read for %d\n  [%s[%d] %s]",
+                     entry->name != nullptr ? entry->name : "", std::strerror(error), filled, count,
+                     descriptor, MUS_LOC("io"));
+    return -1;
+  }
+  return filled;
 }

@@ -28,3 +28,11 @@ bool mus_transfer_layout(const FileDescriptorEntry* entry, const char* direction
 // zero-filled (bytes no converter covers go out as zeros); a reader only ever
 // converts bytes that a read has just filled, so it skips the clearing.
 unsigned char* mus_allocate_io_buffer(bool zero_filled);
+
+// Fills `bytes` with up to `count` bytes from the descriptor's position, as
+// one read where the system gives them all: a read interrupted by a signal is
+// made again and a short one continued, so fewer bytes come back only where
+// the file ends. The bytes read, or -1 after a report (code 27, naming the
+// system's reason) when the system's read fails.
+long long mus_transfer_read(int descriptor, const FileDescriptorEntry* entry, unsigned char* bytes,
+                            long long count);

@@ -74,9 +74,12 @@ int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count) 
   ssize_t written = -1;
   int error = EINVAL;
   if (count >= 0) {
-    errno = 0;
-    written = mus_os_write(descriptor, bytes, static_cast<std::size_t>(count));
-    error = errno;
+    // A write interrupted by a signal before it wrote anything is made again.
+    do {
+      errno = 0;
+      written = mus_os_write(descriptor, bytes, static_cast<std::size_t>(count));
+      error = errno;
+    } while (written < 0 && error == EINTR);
     if (written == count) return 0;
   }
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
@@ -89,4 +92,53 @@ int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count) 
       reinterpret_cast<std::uintptr_t>(bytes), entry != nullptr ? entry->bytes_per_sample : 0,
       entry != nullptr ? entry->data_format : 0, entry != nullptr ? entry->data_location : 0, MUS_LOC("io"));
   return -1;
+}
+
+// ---- Straight from host PCM -----------------------------------------------------
+namespace {
+int write_pcm_chunks(int descriptor, const FileDescriptorEntry* entry, const TransferLayout& layout,
+                     const unsigned char* pcm, int pcm_bits, int chans, int frames, unsigned char* scratch) {
+  mus_pcm_encoder_t encode = mus_pcm_encoder(entry->data_format, pcm_bits);
+  const std::size_t pcm_frame_bytes = static_cast<std::size_t>(chans) * (pcm_bits == 16 ? 2 : 1);
+  const bool as_stored =
+      pcm_bits == 16 && layout.bytes_per_sample == 2 && mus_pcm16_as_stored(entry->data_format);
+  // Samples narrower than their registered width leave bytes no encoder covers.
+  const bool gaps = layout.bytes_per_sample != mus_data_format_bytes_per_sample(entry->data_format);
+  const int chunk_frames = layout.chunk_bytes / layout.frame_bytes;
+  int done = 0;
+  while (done < frames) {
+    int chunk = frames - done < chunk_frames ? frames - done : chunk_frames;
+    int size_bytes = chunk * layout.frame_bytes;
+    const unsigned char* source = pcm + static_cast<std::size_t>(done) * pcm_frame_bytes;
+    const unsigned char* bytes = source;
+    if (!as_stored) {
+      if (gaps || encode == nullptr) std::memset(scratch, 0, static_cast<std::size_t>(size_bytes));
+      if (encode != nullptr) {
+        encode(source, static_cast<std::size_t>(chunk) * static_cast<std::size_t>(chans), scratch,
+               static_cast<std::size_t>(layout.bytes_per_sample));
+      }
+      bytes = scratch;
+    }
+    if (mus_file_write_bytes(descriptor, bytes, size_bytes) == -1) return -1;
+    done += chunk;
+  }
+  return 0;
+}
+}  // namespace
+
+int mus_file_write_pcm(int descriptor, const unsigned char* pcm, int pcm_bits, int chans, int frames,
+                       unsigned char* scratch) {
+  const FileDescriptorEntry* entry = mus_transfer_entry(descriptor, "write");
+  if (entry == nullptr) return -1;
+  if (frames <= 0) return 0;
+  TransferLayout layout;
+  if (!mus_transfer_layout(entry, "write", 0, chans, frames, &layout)) return -1;
+  if (chans == 0) return 0;
+  bool as_stored = pcm_bits == 16 && layout.bytes_per_sample == 2 && mus_pcm16_as_stored(entry->data_format);
+  if (pcm == nullptr || (!as_stored && scratch == nullptr)) {
+    mus_report_error(mus_not_a_sound_file, "missing sample buffer writing %s\n  [%s[%d] %s]",
+                     entry->name != nullptr ? entry->name : "", MUS_LOC("io"));
+    return -1;
+  }
+  return write_pcm_chunks(descriptor, entry, layout, pcm, pcm_bits, chans, frames, scratch);
 }

@@ -36,4 +36,7 @@ int discard_entry(const char* path);
 // ---- Writing ---------------------------------------------------------------
 int mus_sound_open_output(const char* path, int srate, int chans, int data_format, int header_type);
 int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t** channel_buffers);
+// As mus_sound_write, for frames of host PCM (mus_file_write_pcm).
+int mus_sound_write_pcm(int descriptor, const unsigned char* pcm, int pcm_bits, int chans, int frames,
+                        unsigned char* scratch);
 int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data);

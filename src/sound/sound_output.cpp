@@ -101,6 +101,15 @@ int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t
   return result;
 }
 
+int mus_sound_write_pcm(int descriptor, const unsigned char* pcm, int pcm_bits, int chans, int frames,
+                        unsigned char* scratch) {
+  bool registered = mus_file_entry(descriptor) != nullptr;
+  off_t start_bytes = registered ? ::lseek(descriptor, 0, SEEK_CUR) : -1;
+  int result = mus_file_write_pcm(descriptor, pcm, pcm_bits, chans, frames, scratch);
+  if (result == -1 && start_bytes >= 0) undo_append(descriptor, start_bytes);
+  return result;
+}
+
 int mus_sound_close_output(int descriptor, std::int64_t bytes_of_data) {
   const char* name = mus_file_name(descriptor);
   if (mus_file_entry(descriptor) == nullptr) {

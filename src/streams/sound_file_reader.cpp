@@ -33,7 +33,10 @@ WAVEFORMATEX pcm16_format(int chans, int srate) {
 
 SoundFileReader::~SoundFileReader() { Close(); }
 
-void SoundFileReader::closeDescriptor() { mus_sound_close_input(descriptor); }
+void SoundFileReader::closeDescriptor() {
+  mus_sound_close_input(descriptor);
+  releaseTransferBuffer();
+}
 
 // The questions go to the table by path after mus_sound_open_input has made
 // the path's entry current, so they cost no further header read. Refused:

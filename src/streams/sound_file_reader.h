@@ -10,14 +10,6 @@
 #include "io/data_format.h"
 #include "streams/module_reader_stream.h"
 
-// The 16-bit PCM sample of an internal sample: its top 16 of 24 bits (an
-// arithmetic shift, so a floor), held to the 16-bit range so that a louder
-// than full-scale sample (a float of 1.5, a 32-bit integer) clips instead of
-// changing sign.
-inline std::int16_t pcm16_from_internal(mus_sample_t sample) {
-  return static_cast<std::int16_t>(std::clamp<mus_sample_t>(sample >> 8, INT16_MIN, INT16_MAX));
-}
-
 class SoundFileReader : public ModuleReaderStream {
  public:
   SoundFileReader() = default;
@@ -51,6 +43,10 @@ class SoundFileReader : public ModuleReaderStream {
   // Reads up to `frames` frames into `out`; the frames delivered, or -1.
   std::int64_t readFrames(unsigned char* out, std::int64_t frames);
   void closeDescriptor();
+  // The stream's own transfer buffer, made on the first Read and kept until
+  // Close, so that no Read allocates; false when it cannot be had.
+  bool haveTransferBuffer();
+  void releaseTransferBuffer();
   // sampleCount rounded down to whole frames: what the stream can deliver.
   std::int32_t wholeFrameSamples() const;
 
@@ -63,4 +59,5 @@ class SoundFileReader : public ModuleReaderStream {
   std::int32_t position = 0;  // samples, all channels; always on a frame boundary
   std::int32_t fileLength = 0;
   std::int32_t dataLocation = 0;
+  unsigned char* transferBuffer = nullptr;  // mus_io_buffer_bytes, or null
 };

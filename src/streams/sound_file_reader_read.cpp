@@ -1,56 +1,42 @@
-// Reading a stream: whole frames of the file's data format converted into
-// interleaved 16-bit PCM, never past the end of the sound data.
-#include <cstring>
+// Reading a stream: whole frames of the file's data format converted straight
+// into interleaved 16-bit PCM, never past the end of the sound data.
+#include <climits>
 
+#include "errors/alloc.h"
 #include "io/io.h"
 #include "sound/sound.h"
-#include "streams/channel_arrays.h"
 #include "streams/sound_file_reader.h"
 
 namespace {
 
-// Frames are read in chunks of at most this many samples (all channels), so
-// that the channel arrays stay small whatever byte count the host asks for.
-constexpr std::int64_t chunk_samples = 65536;
-
-void store(unsigned char* at, mus_sample_t sample) {
-  std::int16_t pcm = pcm16_from_internal(sample);
-  std::memcpy(at, &pcm, sizeof pcm);
-}
-
-template <int Chans>
-void interleave_fixed(mus_sample_t* const* channels, unsigned char* out, int frames) {
-  const mus_sample_t* channel[Chans];
-  for (int k = 0; k < Chans; ++k) channel[k] = channels[k];
-  for (int j = 0; j < frames; ++j)
-    for (int k = 0; k < Chans; ++k) store(out + (static_cast<std::size_t>(j) * Chans + k) * 2, channel[k][j]);
-}
-
-// Interleaves `frames` frames of `chans` channels into `out` as 16-bit PCM in
-// the host's byte order. The host's buffer need not be aligned for 16-bit
-// stores. Mono and stereo, nearly every file, get loops of fixed stride that
-// the compiler can vectorise.
-void interleave(mus_sample_t* const* channels, int chans, unsigned char* out, int frames) {
-  if (chans == 1) return interleave_fixed<1>(channels, out, frames);
-  if (chans == 2) return interleave_fixed<2>(channels, out, frames);
-  for (int j = 0; j < frames; ++j)
-    for (int k = 0; k < chans; ++k)
-      store(out + (static_cast<std::size_t>(j) * chans + k) * 2, channels[k][j]);
-}
+// The sample reader takes an int count of frames; larger requests go in parts.
+constexpr std::int64_t max_frames_per_call = INT_MAX / 2;
 
 }  // namespace
 
+bool SoundFileReader::haveTransferBuffer() {
+  if (transferBuffer == nullptr) {
+    transferBuffer = static_cast<unsigned char*>(mus_calloc(mus_io_buffer_bytes, 1));
+  }
+  return transferBuffer != nullptr;
+}
+
+void SoundFileReader::releaseTransferBuffer() {
+  mus_free(transferBuffer);
+  transferBuffer = nullptr;
+}
+
+// Every call reads the file anew: the transfer buffer carries bytes only from
+// a read to the conversion right after it.
 std::int64_t SoundFileReader::readFrames(unsigned char* out, std::int64_t frames) {
+  if (!haveTransferBuffer()) return -1;
   int chans = waveFormat.nChannels;
-  std::int64_t chunk_frames = std::max<std::int64_t>(1, chunk_samples / chans);
-  ChannelArrays arrays(chans, static_cast<std::size_t>(std::min(frames, chunk_frames)));
-  if (!arrays.ok()) return -1;
   std::int64_t delivered = 0;
   while (delivered < frames) {
-    int asked = static_cast<int>(std::min(frames - delivered, chunk_frames));
-    int got = mus_file_read_samples(descriptor, 0, chans, asked, arrays.pointers());
+    int asked = static_cast<int>(std::min(frames - delivered, max_frames_per_call));
+    int got = mus_file_read_pcm16(descriptor, chans, asked, out + delivered * waveFormat.nBlockAlign,
+                                  transferBuffer);
     if (got < 0) return -1;
-    interleave(arrays.pointers(), chans, out + delivered * waveFormat.nBlockAlign, got);
     delivered += got;
     if (got < asked) break;  // the file ended
   }
@@ -58,8 +44,9 @@ std::int64_t SoundFileReader::readFrames(unsigned char* out, std::int64_t frames
 }
 
 // The header's sample count bounds the read: bytes of chunks that follow the
-// sound data are never delivered. A failure of the sample reader leaves the
-// stream where it was (the file is moved back to the read position).
+// sound data are never delivered. A failure (a read the system refuses, no
+// transfer buffer) leaves the stream where it was: the file is moved back to
+// the read position, and the sample reader has reported why.
 ResultCode SoundFileReader::Read(void* buffer, std::uint32_t bytes, std::uint32_t* bytesRead) {
   if (!isOpen) return ResultNotOpen;
   if (buffer == nullptr || bytesRead == nullptr || bytes == 0) return ResultInvalidArgument;

@@ -3,39 +3,13 @@
 #include <cstring>
 #include <limits>
 
+#include "errors/alloc.h"
 #include "headers/headers.h"
+#include "io/io.h"
 #include "sound/sound.h"
-#include "streams/channel_arrays.h"
 #include "streams/durations.h"
 
 namespace {
-
-// Host PCM: 16-bit samples are signed little-endian; every other width is
-// taken as unsigned 8-bit. Both are widened to the internal full scale 2^23.
-constexpr int pcm16_to_internal_factor = 1 << 8;
-constexpr int pcm8_to_internal_factor = 1 << 16;
-constexpr int pcm8_offset = 128;
-
-// Sample j × chans + k of the buffer goes to channel k, frame j.
-void deinterleave_pcm16(const unsigned char* bytes, int chans, std::size_t frames, mus_sample_t** channels) {
-  for (std::size_t j = 0; j < frames; ++j) {
-    for (int k = 0; k < chans; ++k) {
-      const unsigned char* sample =
-          bytes + 2 * (j * static_cast<std::size_t>(chans) + static_cast<std::size_t>(k));
-      auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(sample[0] | (sample[1] << 8)));
-      channels[k][j] = value * pcm16_to_internal_factor;
-    }
-  }
-}
-
-void deinterleave_pcm8(const unsigned char* bytes, int chans, std::size_t frames, mus_sample_t** channels) {
-  for (std::size_t j = 0; j < frames; ++j) {
-    for (int k = 0; k < chans; ++k) {
-      int value = bytes[j * static_cast<std::size_t>(chans) + static_cast<std::size_t>(k)];
-      channels[k][j] = (value - pcm8_offset) * pcm8_to_internal_factor;
-    }
-  }
-}
 
 void copy_text(char* destination, std::size_t capacity, const char* text) {
   std::size_t length = text != nullptr ? std::strlen(text) : 0;
@@ -50,7 +24,10 @@ SoundFileWriter::SoundFileWriter(int headerType, std::uint32_t providerId, const
                                  const char* description)
     : headerType_(headerType), providerId_(providerId), extension_(extension), description_(description) {}
 
-SoundFileWriter::~SoundFileWriter() { finish(); }
+SoundFileWriter::~SoundFileWriter() {
+  finish();
+  mus_free(transferBuffer_);
+}
 
 std::int64_t SoundFileWriter::dataBytes(std::int64_t frames) const {
   return mus_samples_to_bytes(dataFormat_, frames * waveFormat_.nChannels);
@@ -113,16 +90,19 @@ ResultCode SoundFileWriter::Write(const void* buffer, std::uint32_t bytes) {
     return ResultFailed;
   }
 
-  int chans = waveFormat_.nChannels;
-  ChannelArrays arrays(chans, frames);
-  if (!arrays.ok()) return ResultFailed;
-  const auto* source = static_cast<const unsigned char*>(buffer);
-  if (waveFormat_.wBitsPerSample == 16) {
-    deinterleave_pcm16(source, chans, frames, arrays.pointers());
-  } else {
-    deinterleave_pcm8(source, chans, frames, arrays.pointers());
+  if (transferBuffer_ == nullptr) {
+    transferBuffer_ = static_cast<unsigned char*>(mus_calloc(mus_io_buffer_bytes, 1));
+    if (transferBuffer_ == nullptr) return ResultFailed;
   }
-  if (mus_sound_write(descriptor_, 0, static_cast<int>(frames) - 1, chans, arrays.pointers()) == -1)
+  // The host's PCM (signed 16-bit little-endian, or unsigned 8-bit for any
+  // other width) is encoded straight into the codec, every frame reaching
+  // the file before Write returns.
+  const int pcm_bits = waveFormat_.wBitsPerSample == 16 ? 16 : 8;
+  // The samples are taken one after another, frames x channels of them, from
+  // the start of the buffer, whatever block alignment frames were counted by.
+  const auto* source = static_cast<const unsigned char*>(buffer);
+  if (mus_sound_write_pcm(descriptor_, source, pcm_bits, waveFormat_.nChannels, static_cast<int>(frames),
+                          transferBuffer_) == -1)
     return ResultFailed;
   framesWritten_ = total_frames;
   return ResultOk;

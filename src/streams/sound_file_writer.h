@@ -29,7 +29,7 @@ class SoundFileWriter : public WriterStream {
   // Slot 2. Appends buffer's whole frames (bytes / nBlockAlign); a trailing
   // part frame is ignored. Not open → ResultNotOpen; a null buffer with a
   // nonzero count → ResultInvalidArgument. ResultFailed, with framesWritten
-  // unchanged, when the sample writer fails, when the channel arrays cannot
+  // unchanged, when the sample writer fails, when the transfer buffer cannot
   // be allocated (nothing is written), or when the data would outgrow what
   // the header's size fields can describe (nothing is written).
   ResultCode Write(const void* buffer, std::uint32_t bytes) override;
@@ -73,4 +73,7 @@ class SoundFileWriter : public WriterStream {
   bool isOpen_ = false;
   bool formatAccepted_ = false;
   int descriptor_ = -1;
+  // Made on the first Write and kept for the writer's life, so that no Write
+  // allocates; it carries bytes only from their encoding to their write.
+  unsigned char* transferBuffer_ = nullptr;
 };

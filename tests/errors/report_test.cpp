@@ -92,6 +92,7 @@ TEST(ErrorCodes, NamesOfEveryCode) {
       {24, "not a sound file"},
       {25, "file closed"},
       {26, "write error"},
+      {27, "read error"},
       {58, "can't close file"},
   };
   for (const Case& c : cases) EXPECT_STREQ(mus_error_code_name(c.code), c.text) << c.code;

@@ -31,6 +31,44 @@ TEST(G711, DecodingTablesHoldTheKnownExpansions) {
   }
 }
 
+// The encoders as the recommendation words them: search the segment table,
+// then take four bits of the biased magnitude.
+constexpr int segment_end[8] = {0xFF, 0x1FF, 0x3FF, 0x7FF, 0xFFF, 0x1FFF, 0x3FFF, 0x7FFF};
+int search_segment(long long value) {
+  for (int i = 0; i < 8; ++i)
+    if (value <= segment_end[i]) return i;
+  return 8;
+}
+int reference_mulaw(long long v) {
+  int mask = v < 0 ? 0x7F : 0xFF;
+  v = v < 0 ? 132 - v : v + 132;
+  int seg = search_segment(v);
+  if (seg == 8) return 0x7F ^ mask;
+  return ((seg << 4) | static_cast<int>((v >> (seg + 3)) & 0x0F)) ^ mask;
+}
+int reference_alaw(long long v) {
+  int mask = v >= 0 ? 0xD5 : 0x55;
+  if (v < 0) v = -v - 8;
+  int seg = search_segment(v);
+  if (seg == 8) return 0x7F ^ mask;
+  long long quantised = seg < 2 ? (v >> 4) & 0x0F : (v >> (seg + 3)) & 0x0F;
+  return ((seg << 4) | static_cast<int>(quantised)) ^ mask;
+}
+
+// Every 16-bit value, the segment edges beyond it (where the writer's wider
+// internal samples land) and the extremes of int.
+TEST(G711, EncodersMatchTheSegmentSearchEverywhere) {
+  std::vector<long long> values;
+  for (long long v = -32768; v <= 32767; ++v) values.push_back(v);
+  for (long long v : {32768LL, 32635LL, 32636LL, 32899LL, 32900LL, -32769LL, -32900LL, -32901LL, 1LL << 23,
+                      -(1LL << 23), 2147483647LL, -2147483648LL})
+    values.push_back(v);
+  for (long long v : values) {
+    ASSERT_EQ(encode_mulaw(static_cast<int>(v)), reference_mulaw(v)) << v;
+    ASSERT_EQ(encode_alaw(static_cast<int>(v)), reference_alaw(v)) << v;
+  }
+}
+
 #ifdef SFPLUG_HAVE_SNDFILE
 // libsndfile decodes headerless G.711 to 16-bit with its own tables: an
 // independent account of the same recommendation.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -318,6 +319,31 @@ TEST(ReadSamples, BufferAllocationFailureIsReported) {
   EXPECT_EQ(errors.lastCode(), mus_memory_allocation_failed);
   EXPECT_EQ(without_line(errors.lastText()), "IO buffer allocation trouble\n  [io[N] ]");
   EXPECT_EQ(lseek(file.fd(), 0, SEEK_CUR), 0);
+}
+
+ssize_t failing_read(int, void*, std::size_t) {
+  errno = EIO;
+  return -1;
+}
+
+// A read the system fails is not the end of the file: both paths report it
+// and answer -1, never a short count.
+TEST(ReadSamples, AFailedReadIsReportedNotTakenForTheEnd) {
+  ErrorRecorder errors;
+  fixture::TempDir dir;
+  SoundFile file(dir, fixture::Bytes{1, 2, 3, 4}, mus_bshort);
+  mus_read_function_t previous = mus_set_read_function(failing_read);
+  ReadResult r = read_all(file.fd(), 1, 2);
+  unsigned char pcm[4];
+  int straight = mus_file_read_pcm16(file.fd(), 1, 2, pcm, nullptr);
+  mus_set_read_function(previous);
+  EXPECT_EQ(r.frames, -1);
+  EXPECT_EQ(straight, -1);
+  EXPECT_EQ(errors.count(), 2);
+  EXPECT_EQ(errors.lastCode(), mus_read_error);
+  EXPECT_EQ(without_line(errors.lastText()), "IO read error (" + file.path() +
+                                                 " Input/output error): 0 of 4 bytes read for " +
+                                                 std::to_string(file.fd()) + "\n  [io[N] ]");
 }
 
 // Requests that would write outside the arrays or loop without end are refused.

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "errors/alloc.h"
+#include "errors/errors.h"
 #include "headers/header_type.h"
+#include "io/os_calls.h"
 #include "streams/aiff_aifc_reader.h"
 #include "streams/header_type_reader.h"
 #include "support/bytes.h"
@@ -369,21 +373,85 @@ TEST_F(ReaderStreamTest, SecondOpenClosesTheFirstFileAndDestructionClosesTheLast
   EXPECT_EQ(next_descriptor(), free_before);
 }
 
-TEST_F(ReaderStreamTest, FailedSampleReadChangesNothing) {
+// The stream's transfer buffer is made by its first Read and kept: a Read
+// that cannot have it fails and changes nothing, and later Reads allocate
+// nothing at all.
+TEST_F(ReaderStreamTest, OnlyTheFirstReadAllocates) {
   std::string path = stereo_ramp(3);
   ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
-  unsigned char buffer[8];
-  // 0: the channel arrays; 2: the sample reader's transfer buffer.
-  for (int countdown : {0, 2}) {
-    std::uint32_t got = 99;
-    mus_arm_allocation_failure(countdown);
-    ResultCode result = reader.Read(buffer, sizeof buffer, &got);
-    mus_disarm_allocation_failure();
-    EXPECT_EQ(result, ResultFailed) << countdown;
-    EXPECT_EQ(got, 0u);
-    EXPECT_EQ(position_of(reader), 0.0);
+  unsigned char buffer[4];
+  std::uint32_t got = 99;
+  mus_arm_allocation_failure(0);
+  ResultCode result = reader.Read(buffer, sizeof buffer, &got);
+  mus_disarm_allocation_failure();
+  EXPECT_EQ(result, ResultFailed);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(position_of(reader), 0.0);
+  ASSERT_EQ(reader.Read(buffer, sizeof buffer, &got), ResultOk);
+  mus_arm_allocation_failure(0);
+  std::vector<std::int16_t> rest = read_all(reader, 4);
+  EXPECT_EQ(mus_allocations_refused(), 0);
+  mus_disarm_allocation_failure();
+  EXPECT_EQ(rest, (std::vector<std::int16_t>{2, -2, 3, -3}));
+}
+
+// Reads injected under the sample reader: the first call of each Read
+// answers as `first_answer` says, the rest are the system's.
+enum class FirstAnswer { failure, interruption, short_read };
+FirstAnswer first_answer = FirstAnswer::failure;
+int calls = 0;
+
+ssize_t injected_read(int descriptor, void* bytes, std::size_t count) {
+  if (calls++ == 0) {
+    switch (first_answer) {
+      case FirstAnswer::failure:
+        errno = EIO;
+        return -1;
+      case FirstAnswer::interruption:
+        errno = EINTR;
+        return -1;
+      case FirstAnswer::short_read:
+        return ::read(descriptor, bytes, count < 3 ? count : 3);  // not even a whole frame
+    }
   }
-  EXPECT_EQ(read_all(reader).front(), 1);
+  return ::read(descriptor, bytes, count);
+}
+
+std::vector<std::int16_t> read_with(ReaderStream& reader, FirstAnswer answer, ResultCode* result) {
+  first_answer = answer;
+  calls = 0;
+  std::vector<unsigned char> buffer(64);
+  std::uint32_t got = 99;
+  mus_read_function_t previous = mus_set_read_function(injected_read);
+  *result = reader.Read(buffer.data(), static_cast<std::uint32_t>(buffer.size()), &got);
+  mus_set_read_function(previous);
+  std::vector<std::int16_t> samples(got / 2);
+  if (!samples.empty()) std::memcpy(samples.data(), buffer.data(), samples.size() * 2);
+  return samples;
+}
+
+TEST_F(ReaderStreamTest, AFailedReadIsReportedAndLeavesThePositionWhereItWas) {
+  std::string path = stereo_ramp(4);
+  ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+  ASSERT_EQ(reader.SetPosition(0.5), ResultOk);
+  ResultCode result = ResultOk;
+  EXPECT_TRUE(read_with(reader, FirstAnswer::failure, &result).empty());
+  EXPECT_EQ(result, ResultFailed);
+  EXPECT_EQ(mus_last_error_code(), mus_read_error);
+  EXPECT_NE(std::string(mus_last_error_text()).find("IO read error"), std::string::npos);
+  EXPECT_EQ(position_of(reader), 0.5);
+  EXPECT_EQ(read_all(reader), (std::vector<std::int16_t>{3, -3, 4, -4}));
+}
+
+TEST_F(ReaderStreamTest, InterruptedAndShortReadsAreMadeGood) {
+  std::string path = stereo_ramp(4);
+  for (FirstAnswer answer : {FirstAnswer::interruption, FirstAnswer::short_read}) {
+    ASSERT_EQ(reader.Open(path.c_str()), ResultOk);
+    ResultCode result = ResultFailed;
+    EXPECT_EQ(read_with(reader, answer, &result), (std::vector<std::int16_t>{1, -1, 2, -2, 3, -3, 4, -4}));
+    EXPECT_EQ(result, ResultOk);
+    EXPECT_EQ(position_of(reader), 1.0);
+  }
 }
 
 TEST_F(ReaderStreamTest, SetFormatComparesAllButCbSize) {

@@ -153,7 +153,7 @@ TEST(WriterFailures, DiskFullDuringWriteIsNotCounted) {
   }
 }
 
-TEST(WriterFailures, ChannelArraysThatCannotBeAllocatedWriteNothing) {
+TEST(WriterFailures, ATransferBufferThatCannotBeAllocatedWritesNothing) {
   fixture::TempDir dir;
   std::string path = dir.file("alloc.aif");
   auto writer = formatted_writer(writer_kinds[0], mus_bshort);
