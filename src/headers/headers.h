@@ -67,6 +67,13 @@ int read_riff_header(int descriptor);
 int wave_to_format(int format_tag, int bits_per_sample, bool little_endian);
 
 // ---- Header writing ---------------------------------------------------------
+// True when the header writer of `header_type` can write samples of
+// `data_format`; false for every header type that is not written. Asked
+// before a file is created, so that a refused format touches no file.
+bool mus_header_writable(int header_type, int data_format);
+// Creates (or truncates) `path` only once everything that could refuse the
+// header has been decided: a refused header leaves an existing file as it
+// was and creates none.
 int write_header_to_path(const char* path, int header_type, int srate, int chans, int data_location,
                          int samples, int data_format);
 int write_header_to_descriptor(int descriptor, int header_type, int srate, int chans, int data_location,

@@ -1,6 +1,7 @@
 // AIFC header of 114 bytes: FORM, FVER, COMM with the compression tag, an
 // empty MARK, a neutral INST and the head of the SSND chunk.
 #include "headers/headers.h"
+#include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
 
 namespace {
@@ -23,7 +24,7 @@ constexpr AifcEncoding aifc_encodings[] = {
     {mus_l24int, 24, "sowt"},
 };
 
-const AifcEncoding* aifc_encoding(int data_format) {
+const AifcEncoding* encoding_of(int data_format) {
   for (const AifcEncoding& entry : aifc_encodings)
     if (entry.dataFormat == data_format) return &entry;
   return nullptr;
@@ -71,22 +72,18 @@ void stage_chunks(HeaderStager& out, int srate, int chans, int data_size, const 
 }
 }  // namespace
 
+bool aifc_writes(int data_format) { return encoding_of(data_format) != nullptr; }
+
 int write_aifc_header(int descriptor, int srate, int chans, int data_size, int data_format) {
+  // Refused before a byte is written: no part of a header reaches the file.
+  const AifcEncoding* encoding = encoding_of(data_format);
+  if (encoding == nullptr) return report_unwritable_format(mus_aifc, data_format);
   if (!check_header_data_bytes(mus_aifc, aifc_header_bytes, data_size)) return -1;
   HeaderStager out(descriptor);
   if (!out.ready()) return -1;
   out.tag("FORM");
   out.be32(static_cast<std::uint32_t>(aifc_form_bytes + data_size));
   out.tag("AIFC");
-  const AifcEncoding* encoding = aifc_encoding(data_format);
-  if (encoding == nullptr) {
-    // The container's first 12 bytes are already in the file when the data
-    // format turns out to have no AIFC encoding.
-    out.finish();
-    mus_report_error(mus_unsupported_data_format, "can't write AIFF data format: %d (%s)\n  [%s[%d] %s]",
-                     data_format, refused_format_name(data_format), MUS_LOC("headers"));
-    return -1;
-  }
   stage_chunks(out, srate, chans, data_size, *encoding);
   if (!out.finish()) return -1;
   header_state().data_location = aifc_header_bytes;

@@ -1,6 +1,7 @@
 // IRCAM header: magic, rate as a float, channels and sample type, all
 // big-endian, no comment record, zeros up to 1024 bytes.
 #include "headers/headers.h"
+#include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
 
 namespace {
@@ -23,14 +24,11 @@ const IrcamSampleType* ircam_sample_type(int data_format) {
 }
 }  // namespace
 
+bool ircam_writes(int data_format) { return ircam_sample_type(data_format) != nullptr; }
+
 int write_ircam_header(int descriptor, int srate, int chans, int data_size, int data_format) {
   const IrcamSampleType* type = ircam_sample_type(data_format);
-  if (type == nullptr) {
-    mus_report_error(mus_unsupported_data_format,
-                     "IRCAM unsupported sound data format type: %d (%s)\n  [%s[%d] %s]", data_format,
-                     refused_format_name(data_format), MUS_LOC("headers"));
-    return -1;
-  }
+  if (type == nullptr) return report_unwritable_format(mus_ircam, data_format);
   // The header has no size field; the data size only has to stay in range.
   if (!check_header_data_bytes(mus_ircam, ircam_header_bytes, data_size)) return -1;
   unsigned char rate[4];

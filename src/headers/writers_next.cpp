@@ -2,6 +2,7 @@
 // channels, all 32-bit big-endian, then zeros up to the data location.
 #include "headers/headers.h"
 #include "headers/next_encodings.h"
+#include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
 
 namespace {
@@ -15,14 +16,12 @@ int next_encoding(int data_format) {
 }
 }  // namespace
 
+bool next_writes(int data_format) { return next_encoding(data_format) >= 0; }
+
 int write_next_header(int descriptor, int srate, int chans, int data_location, int data_size,
                       int data_format) {
   int encoding = next_encoding(data_format);
-  if (encoding < 0) {
-    mus_report_error(mus_unsupported_data_format, "can't write NeXT/Sun data format: %d (%s)\n  [%s[%d] %s]",
-                     data_format, refused_format_name(data_format), MUS_LOC("headers"));
-    return -1;
-  }
+  if (encoding < 0) return report_unwritable_format(mus_next, data_format);
   int location = data_location > next_minimum_location ? data_location : next_minimum_location;
   if (!check_header_data_bytes(mus_next, location, data_size)) return -1;
   HeaderStager out(descriptor);

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "headers/headers.h"
+#include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
 
 namespace {
@@ -32,7 +33,21 @@ const char* nist_sample_coding(int data_format) {
 }
 }  // namespace
 
+// The header names a sample only by its width, a byte order and, for one
+// byte, its coding: these are the formats that read back as themselves.
+// Floating point, unsigned and normalized samples would read back as other
+// integers.
+constexpr int nist_formats[] = {mus_byte,   mus_mulaw,  mus_alaw, mus_bshort, mus_lshort,
+                                mus_b24int, mus_l24int, mus_bint, mus_lint};
+
+bool nist_writes(int data_format) {
+  for (int format : nist_formats)
+    if (format == data_format) return true;
+  return false;
+}
+
 int write_nist_header(int descriptor, int srate, int chans, int data_size, int data_format) {
+  if (!nist_writes(data_format)) return report_unwritable_format(mus_nist, data_format);
   if (!check_header_data_bytes(mus_nist, nist_header_bytes, data_size)) return -1;
   int bytes_per_sample = mus_data_format_bytes_per_sample(data_format);
   // sample_count counts the samples of all channels together.

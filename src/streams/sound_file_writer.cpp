@@ -56,6 +56,9 @@ bool SoundFileWriter::SetFormat(const FormatRecord* record, const WAVEFORMATEX* 
       pcm->nBlockAlign < pcm->nChannels * plain_pcm_bytes_per_sample(pcm->wBitsPerSample)) {
     return false;
   }
+  // A codec the header writer cannot write is refused here, so that the
+  // provider's checks say so before the host has a file created.
+  if (!mus_header_writable(headerType_, record->dataFormat)) return false;
   std::memcpy(&waveFormat_, pcm, sizeof waveFormat_);
   dataFormat_ = record->dataFormat;
   formatAccepted_ = true;

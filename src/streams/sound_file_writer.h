@@ -49,7 +49,10 @@ class SoundFileWriter : public WriterStream {
   // count other than the record's, no channels, a rate beyond the headers'
   // signed 32-bit rate fields, or a block alignment of 0 or smaller than one
   // frame of PCM samples (2 bytes each at 16 bits, 1 byte otherwise), which
-  // would make Write read beyond the caller's buffer.
+  // would make Write read beyond the caller's buffer. False also for a codec
+  // that the header writer cannot write (mus_header_writable): the
+  // providers' CheckWriterFormat and CreateWriter then refuse the record
+  // before any file is touched.
   bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* pcm) override;
 
   // Frames accepted since the last Open (kept after Close).

@@ -126,9 +126,9 @@ TEST(WriterLayouts, NistByteOrderAndSampleCountOverAllChannels) {
   // 600 samples (all channels) of each format.
   const Case cases[] = {
       {mus_bshort, "-s2 10", "sample_n_bytes -i 2"}, {mus_b24int, "-s2 10", "sample_n_bytes -i 3"},
-      {mus_bint, "-s2 10", "sample_n_bytes -i 4"},   {mus_bfloat, "-s2 01", "sample_n_bytes -i 4"},
+      {mus_bint, "-s2 10", "sample_n_bytes -i 4"},   {mus_lint, "-s2 01", "sample_n_bytes -i 4"},
       {mus_lshort, "-s2 01", "sample_n_bytes -i 2"}, {mus_mulaw, "-s1 1", "sample_n_bytes -i 1"},
-      {mus_byte, "-s1 1", "sample_n_bytes -i 1"},    {mus_l12int, "-s1 1", "sample_n_bytes -i 1"},
+      {mus_byte, "-s1 1", "sample_n_bytes -i 1"},    {mus_alaw, "-s1 1", "sample_n_bytes -i 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dataFormat);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "headers/headers.h"
@@ -31,35 +32,37 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
   return ::testing::AssertionSuccess();
 }
 
+// Refused before the file is created: no part of a header is written, an
+// existing file keeps every byte and no new file appears.
 TEST(WriterRefusals, DataFormatsWithoutEncodingAreRefusedWithCode19) {
   struct Case {
     int headerType;
     int dataFormat;
-    std::vector<std::uint8_t> fileBytes;
     std::string message;
   };
   const Case cases[] = {
-      // The AIFC container's first 12 bytes are already out when the format is refused.
-      {mus_aifc, mus_lfloat, Bytes{}.text("FORM").be32(106).text("AIFC").data(),
-       "can't write AIFF data format: 12 (little endian float (32 bits))\n  [headers["},
-      {mus_ircam,
-       mus_lshort,
-       {},
+      {mus_aifc, mus_lfloat, "can't write AIFF data format: 12 (little endian float (32 bits))\n  [headers["},
+      {mus_ircam, mus_lshort,
        "IRCAM unsupported sound data format type: 10 (little endian short (16 bits))\n  [headers["},
-      {mus_next, mus_ubyte, {}, "can't write NeXT/Sun data format: 7 (unsigned byte (8 bits))\n  [headers["},
-      {mus_next,
-       mus_l12int,
-       {},
+      {mus_next, mus_ubyte, "can't write NeXT/Sun data format: 7 (unsigned byte (8 bits))\n  [headers["},
+      {mus_next, mus_l12int,
        "can't write NeXT/Sun data format: 19 (little endian int (12 bits))\n  [headers["},
+      {mus_nist, mus_bfloat, "can't write NIST data format: 4 (big endian float (32 bits))\n  [headers["},
+      {mus_nist, mus_ulshort,
+       "can't write NIST data format: 15 (unsigned little endian short (16 bits))\n  [headers["},
   };
   fixture::TempDir dir;
+  const Bytes old_bytes = Bytes{}.text("older content").fill(200, 0x5A);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     fixture::ReportCapture reports;
     std::string path = dir.file("refused");
     EXPECT_EQ(write_header_to_path(path.c_str(), c.headerType, 44100, 2, 0, 0, c.dataFormat), -1);
-    EXPECT_EQ(fixture::read_file(path), c.fileBytes);
-    ASSERT_EQ(reports.all().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::string old_path = dir.write("old", old_bytes);
+    EXPECT_EQ(write_header_to_path(old_path.c_str(), c.headerType, 44100, 2, 0, 0, c.dataFormat), -1);
+    EXPECT_EQ(fixture::read_file(old_path), old_bytes.data());
+    ASSERT_EQ(reports.all().size(), 2u);
     EXPECT_TRUE(last_report_is(reports, mus_unsupported_data_format, c.message));
     EXPECT_EQ(reports.last_text().substr(reports.last_text().size() - 3), "] ]");
   }
@@ -89,7 +92,7 @@ TEST(WriterRefusals, DataSizeBeyondThe32BitFieldsIsNeverWrapped) {
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0x7FFFFFFF, mus_bshort), -1);
   EXPECT_TRUE(last_report_is(reports, mus_write_error,
                              "can't write AIFC header: 4294967294 bytes of data do not fit"));
-  EXPECT_TRUE(fixture::read_file(path).empty());
+  EXPECT_FALSE(std::filesystem::exists(path));
 
   // The largest AIFC data: header and data within 2^31 - 1 bytes.
   std::int64_t limit = mus_header_max_data_bytes(mus_aifc);
@@ -98,6 +101,8 @@ TEST(WriterRefusals, DataSizeBeyondThe32BitFieldsIsNeverWrapped) {
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, samples, mus_bshort), 0);
   EXPECT_EQ(get_be_uint(fixture::read_file(path).data() + 4), 106u + 2u * samples);
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, samples + 1, mus_bshort), -1);
+  // Refusals leave the file that is there as it was.
+  const std::vector<std::uint8_t> kept = fixture::read_file(path);
 
   struct Case {
     int headerType;
@@ -114,7 +119,7 @@ TEST(WriterRefusals, DataSizeBeyondThe32BitFieldsIsNeverWrapped) {
     reports.clear();
     EXPECT_EQ(write_header_to_path(path.c_str(), c.headerType, 8000, 1, 0, c.samples, c.dataFormat), -1);
     EXPECT_EQ(reports.last_code(), mus_write_error);
-    EXPECT_TRUE(fixture::read_file(path).empty());
+    EXPECT_EQ(fixture::read_file(path), kept);
   }
 }
 

@@ -79,16 +79,30 @@ TEST_F(HostWriting, EncodeReadsStandardInputAndEightBitPcm) {
   EXPECT_EQ(back[9], 0x7F);
 }
 
-TEST_F(HostWriting, CodecTheHeaderWriterRefusesFailsWithTheModulesMessage) {
-  std::string errors;
-  EXPECT_EQ(run("encode -p ircam -c lshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.irc") + "'",
-                &errors),
-            1);
-  EXPECT_NE(errors.find("IRCAM unsupported sound data format type"), std::string::npos) << errors;
-  EXPECT_EQ(run("encode -p aiff -c ulshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + dir.file("x.aif") + "'",
-                &errors),
-            1);
-  EXPECT_NE(errors.find("can't write AIFF data format"), std::string::npos) << errors;
+// A codec the provider's header cannot hold is refused before the output is
+// touched: a file that is there keeps every byte, and none is made.
+TEST_F(HostWriting, RefusedCodecLeavesTheOutputAsItWas) {
+  const char* refused[][2] = {
+      {"aiff", "ulshort"}, {"sun", "lshort"}, {"ircam", "lshort"}, {"ircam", "b24int"}, {"sun", "ubyte"},
+  };
+  std::string song = dir.file("song.aif");
+  ASSERT_EQ(run("encode -p aiff -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + song + "'"), 0);
+  const std::vector<std::uint8_t> songBytes = fixture::read_file(song);
+  for (const auto& [provider, codec] : refused) {
+    SCOPED_TRACE(std::string(provider) + " " + codec);
+    std::string keep = dir.write("keep.aif", songBytes);
+    std::string fresh = dir.file("fresh.out");
+    std::string errors;
+    for (const std::string& out : {keep, fresh}) {
+      EXPECT_EQ(run("encode -p " + std::string(provider) + " -c " + codec + " -r 8000 -n 2 -i '" + pcmPath +
+                        "' -o '" + out + "'",
+                    &errors),
+                1);
+      EXPECT_FALSE(errors.empty());
+    }
+    EXPECT_EQ(fixture::read_file(keep), songBytes);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+  }
 }
 
 // -c takes a data format code 1-19 or its identifier without "mus_", in any

@@ -6,11 +6,11 @@
 // either side shows:
 // - libsndfile: AIFC "raw " with 16 bits (mus_ubshort); Sun/NeXT encodings
 //   30 to 34 (mus_lint, mus_lfloat, mus_bintn, mus_lintn, mus_ldouble); NIST
-//   of 3, 4 and 8 bytes per sample (it wants a byte order text as long as the
+//   of 3 and 4 bytes per sample (it wants a byte order text as long as the
 //   sample, "0123" and the like).
-// - SoX: AIFC "ulaw", "alaw" and "raw "; Sun/NeXT encodings 30 to 34; NIST
-//   with 8-byte samples; IRCAM as we write it (big-endian magic 0x0002A364,
-//   which it takes for little-endian).
+// - SoX: AIFC "ulaw", "alaw" and "raw "; Sun/NeXT encodings 30 to 34; IRCAM
+//   as we write it (big-endian magic 0x0002A364, which it takes for
+//   little-endian).
 // - NIST sample_count counts the samples of all channels together; SoX takes
 //   it for frames, so it finds twice the frames in a stereo NIST file.
 #include <fcntl.h>
@@ -68,7 +68,6 @@ const Combination combinations[] = {
     {mus_nist, mus_mulaw, ulaw, true},   {mus_nist, mus_byte, s8, true},
     {mus_nist, mus_b24int, 0, true},     {mus_nist, mus_l24int, 0, true},
     {mus_nist, mus_bint, 0, true},       {mus_nist, mus_lint, 0, true},
-    {mus_nist, mus_bdouble, 0, false},
 
     {mus_ircam, mus_bshort, s16, false}, {mus_ircam, mus_bfloat, f32, false},
     {mus_ircam, mus_mulaw, ulaw, false}, {mus_ircam, mus_alaw, alaw, false},

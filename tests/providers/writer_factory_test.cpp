@@ -56,9 +56,16 @@ TEST_F(WriterFactoryTest, ThePcmTestComesBeforeTheRecord) {
   EXPECT_EQ(writer, nullptr);
 }
 
-TEST_F(WriterFactoryTest, ACodecOutsideTheListStillPasses) {
-  FormatRecord record = format_record(0x11120000, 2, 44100, mus_ulshort);
-  EXPECT_EQ(aiff.CheckWriterFormat(&stereo, &record), ResultOk);
+// The AIFF/AIFC list offers l24int but not ulshort: a codec outside the list
+// passes when the header writer can hold it, and fails when it cannot.
+TEST_F(WriterFactoryTest, ACodecOutsideTheListPassesOnlyWhenItsHeaderHoldsIt) {
+  FormatRecord held = format_record(0x11120000, 2, 44100, mus_ubshort);
+  EXPECT_EQ(aiff.CheckWriterFormat(&stereo, &held), ResultOk);
+  FormatRecord refused = format_record(0x11120000, 2, 44100, mus_ulshort);
+  EXPECT_EQ(aiff.CheckWriterFormat(&stereo, &refused), ResultFailed);
+  WriterStream* writer = nullptr;
+  EXPECT_EQ(aiff.CreateWriter(&stereo, &refused, &writer), ResultFailed);
+  EXPECT_EQ(writer, nullptr);
 }
 
 TEST_F(WriterFactoryTest, NistWriterIsMadeClosed) {

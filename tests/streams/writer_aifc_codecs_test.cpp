@@ -2,6 +2,8 @@
 // 16-bit big-endian PCM included; the COMM chunk names the codec.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "errors/errors.h"
 #include "io/data_format.h"
 #include "providers/codec_tables.h"
@@ -52,16 +54,16 @@ TEST(WriterAifcCodecs, EveryCodecOfTheListGetsAnAifcHeader) {
   }
 }
 
-// A codec outside the AIFC writer's list passes SetFormat; the header writer
-// then refuses it and Open answers ResultCannotCreate.
-TEST(WriterAifcCodecs, CodecTheHeaderWriterRefusesCannotBeCreated) {
+// A codec outside the AIFC writer's list is refused by SetFormat, so the
+// writer never comes to create a file for it.
+TEST(WriterAifcCodecs, CodecTheHeaderWriterRefusesIsNotTaken) {
   fixture::TempDir dir;
   AiffAifcWriter writer;
   FormatRecord record = fixture::format_record(AiffAifcProviderId, 1, 8000, mus_ulshort);
   WAVEFORMATEX pcm = fixture::pcm_format(1, 8000);
-  ASSERT_TRUE(writer.SetFormat(&record, &pcm));
+  EXPECT_FALSE(writer.SetFormat(&record, &pcm));
   EXPECT_EQ(writer.Open(dir.file("refused.aif").c_str()), ResultCannotCreate);
-  EXPECT_EQ(mus_last_error_code(), 19);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("refused.aif")));
   std::uint8_t bytes[2] = {};
   EXPECT_EQ(writer.Write(bytes, 2), ResultNotOpen);
 }
