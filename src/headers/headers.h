@@ -60,7 +60,6 @@ int seek_and_read(int descriptor, std::int64_t position, int count);
 int read_aiff_header(int descriptor, int form_offset);
 double ieee_80_to_double(const unsigned char* bytes);
 int read_next_header(int descriptor);
-int read_bicsf_header(int descriptor);
 int read_ircam_header(int descriptor);
 int read_nist_header(int descriptor);
 int read_riff_header(int descriptor);

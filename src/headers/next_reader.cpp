@@ -6,11 +6,6 @@
 
 namespace {
 
-// Set by the NeXT reader when the header's size said "unknown" (24 or less)
-// and was replaced by the bytes after the NeXT data location; a BICSF file's
-// data then runs from 1024 instead.
-bool size_from_file_length = false;
-
 constexpr int next_header_bytes = 24;
 constexpr std::uint32_t bicsf_marker = 0x0001A364;
 // The marker's bytes 00 01 A3 64 (at 28) read as a little-endian word.
@@ -56,6 +51,12 @@ int report_bicsf_confused(std::int64_t position) {
   return -1;
 }
 
+// BICSF: a NeXT header, then records up to 1024, where the data starts.
+// `size_from_file_length`: the NeXT size said "unknown" (24 or less) and was
+// replaced by the bytes after the NeXT data location; the data then runs
+// from 1024 to the end instead.
+int read_bicsf_header(int descriptor, bool size_from_file_length);
+
 }  // namespace
 
 int read_next_header(int descriptor) {
@@ -78,17 +79,19 @@ int read_next_header(int descriptor) {
   hs.chans = get_be_int(b + 20);
   std::int64_t file_bytes = record_true_file_length(descriptor);
   // Writers that stream set the size to 0 or -1 (unknown): the data runs to the end.
-  size_from_file_length = data_bytes <= next_header_bytes;
+  bool size_from_file_length = data_bytes <= next_header_bytes;
   if (size_from_file_length) data_bytes = file_bytes - hs.data_location;
   hs.samples = clamp_to_int32(data_bytes);  // the data size while the reader works
   find_next_comment(descriptor, buffered_bytes);
 
-  int result = bicsf ? read_bicsf_header(descriptor) : 0;
+  int result = bicsf ? read_bicsf_header(descriptor, size_from_file_length) : 0;
   set_samples_from_data_bytes(hs.samples);
   return result;
 }
 
-int read_bicsf_header(int descriptor) {
+namespace {
+
+int read_bicsf_header(int descriptor, bool size_from_file_length) {
   HeaderState& hs = header_state();
   hs.header_type = mus_bicsf;
   hs.data_location = bicsf_data_location;
@@ -121,3 +124,5 @@ int read_bicsf_header(int descriptor) {
   }
   return 0;
 }
+
+}  // namespace

@@ -126,6 +126,20 @@ TEST_F(NextReader, BicsfExtension) {
   EXPECT_EQ(mus_header_format_in_header(), 9);
 }
 
+// A NeXT size of 24 or less (or -1) means "unknown": the data then runs from
+// 1024 to the end, not from the NeXT data location. Larger sizes are kept.
+TEST_F(NextReader, BicsfSizeUnknownRunsFromItsOwnDataLocation) {
+  struct Row {
+    std::uint32_t next_size;
+    int samples;  // 16-bit samples
+  };
+  const Row rows[] = {{0, 100}, {1, 100}, {24, 100}, {0xFFFFFFFF, 100}, {25, 12}, {100, 50}};
+  for (const Row& row : rows) {
+    ASSERT_EQ(read(bicsf(row.next_size, 2, Bytes{})), 0) << row.next_size;
+    EXPECT_EQ(mus_header_samples(), row.samples) << row.next_size;
+  }
+}
+
 TEST_F(NextReader, BicsfRecordsThatDoNotAdvanceOrRunOut) {
   ASSERT_EQ(read(bicsf(100, 2, Bytes{}.text("CODE").be32(0xFFFFFFF0))), -1);
   EXPECT_EQ(last_error().rfind("Bicsf header chunks confused at 44\n  [headers[", 0), 0u) << last_error();
