@@ -92,6 +92,42 @@ TEST_F(TerminalRenderTest, CaptionedWindowIsFramedWithItsControlsInPlace) {
   EXPECT_EQ(lines[7], "|    [  Stop  ] (   Go   ) |");
 }
 
+// Drawn wider, the list grows and the buttons right of where it begins move
+// with it; the label stays. The box takes the width its longest entry needs,
+// up to the terminal's, and a terminal narrower than the box itself gets a
+// message instead.
+TEST_F(TerminalRenderTest, WiderDrawingKeepsTheLayoutAndFollowsTheTerminal) {
+  HWND list = GetDlgItem(dialog, listId);
+  EXPECT_EQ(sfdialog::wanted_extra_columns(dialog), 0);
+  SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a much longer entry"));
+  EXPECT_EQ(sfdialog::wanted_extra_columns(dialog), 19 + 5 - 15);
+  SendMessageA(list, CB_SETCURSEL, 3, 0);
+  std::vector<std::string> lines = sfdialog::render_window(dialog, nullptr, 9);
+  EXPECT_EQ(lines[0], "+- Test box ------------------------+");
+  EXPECT_EQ(lines[3], "|   Pick : [ a much longer entry v] |");
+  EXPECT_EQ(lines[7], "|    [  Stop  ]          [   Go   ] |");  // Stop starts left of the list
+
+  int drawn = -1;
+  bool fits = false;
+  lines = sfdialog::box_screen_lines(dialog, nullptr, 37, 11, 0, drawn, fits);
+  EXPECT_TRUE(fits);
+  EXPECT_EQ(drawn, 9);
+  EXPECT_EQ(lines[3], "|   Pick : [ a much longer entry v] |");
+  lines = sfdialog::box_screen_lines(dialog, nullptr, 30, 11, 0, drawn, fits);
+  EXPECT_TRUE(fits);
+  EXPECT_EQ(drawn, 2);  // what the terminal has room for
+  EXPECT_EQ(lines.back(), "(Too narrow by 7 columns: long entries are cut.)");
+  lines = sfdialog::box_screen_lines(dialog, nullptr, 30, 11, 5, drawn, fits);
+  EXPECT_EQ(drawn, 2);  // a shrunk terminal shrinks the box
+  lines = sfdialog::box_screen_lines(dialog, nullptr, 27, 11, 0, drawn, fits);
+  EXPECT_FALSE(fits);
+  EXPECT_EQ(lines[2], "It needs 28 columns and 11 rows;");
+  sfdialog::box_screen_lines(dialog, nullptr, 28, 10, 0, drawn, fits);
+  EXPECT_FALSE(fits);
+  sfdialog::box_screen_lines(dialog, nullptr, 28, 11, 0, drawn, fits);
+  EXPECT_TRUE(fits);
+}
+
 TEST_F(TerminalRenderTest, TabFollowsReadingOrderAndSkipsDisabledControls) {
   std::vector<HWND> order = sfdialog::focus_order(dialog);
   ASSERT_EQ(order.size(), 3u);

@@ -17,9 +17,11 @@ namespace fixture {
 
 class TmuxSession {
  public:
-  // Starts `command` (run by sh) in a 120 x 40 terminal.
-  explicit TmuxSession(const std::string& command) : socket_(unique_socket()) {
-    started_ = run_command(tmux() + " new-session -d -x 120 -y 40 -s main " + quoted(command)) == 0;
+  // Starts `command` (run by sh) in a terminal of `columns` x `rows`.
+  explicit TmuxSession(const std::string& command, int columns = 120, int rows = 40)
+      : socket_(unique_socket()) {
+    started_ = run_command(tmux() + " new-session -d -x " + std::to_string(columns) + " -y " +
+                           std::to_string(rows) + " -s main " + quoted(command)) == 0;
     if (started_) socketPath_ = capture_command(tmux() + " display-message -p -t main '#{socket_path}'");
     while (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
   }

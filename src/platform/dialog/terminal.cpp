@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -163,6 +164,16 @@ void Terminal::draw(const std::vector<std::string>& lines) {
   std::string screen = "\x1b[H\x1b[2J";
   for (const std::string& line : lines) screen += line + "\r\n";
   write_all(fd_, screen.data(), screen.size());
+}
+
+int Terminal::columns() const {
+  winsize size{};
+  return ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+int Terminal::rows() const {
+  winsize size{};
+  return ioctl(fd_, TIOCGWINSZ, &size) == 0 ? size.ws_row : 0;
 }
 
 KeyPress Terminal::read_key() {

@@ -10,6 +10,7 @@ namespace sfdialog {
 namespace {
 
 constexpr char dialogHelp[] = "Tab/Shift-Tab: move   Up/Down: choose   Enter: press   Esc: close";
+constexpr char tooSmallHelp[] = "Enlarge it and press a key, or Esc.";
 constexpr char hostHelp[] = "Tab/Shift-Tab: move   Up/Down: choose   Enter: press   Esc or q: close";
 
 bool is_default_button(HWND control) {
@@ -34,13 +35,19 @@ class TerminalSource : public EventSource {
   }
 
   bool deliver(HWND dialog) override {
-    if (focus_ == nullptr || focus_->window() != dialog) focus_ = std::make_unique<FocusedWindow>(dialog);
-    terminal_->draw(screen_lines(dialog, focus_->focus(), dialogHelp));
+    if (focus_ == nullptr || focus_->window() != dialog) {
+      focus_ = std::make_unique<FocusedWindow>(dialog);
+      extra_ = 0;
+    }
+    bool fits = true;
+    terminal_->draw(box_screen_lines(dialog, focus_->focus(), terminal_->columns(), terminal_->rows(), extra_,
+                                     extra_, fits));
     KeyPress key = terminal_->read_key();
     if (key.key == Key::end) return false;
     if (key.key == Key::escape) {
       user_close(dialog);
-    } else {
+    } else if (fits) {
+      // A box the user cannot see takes no input but Esc: a key only redraws.
       focus_->handle(key);
     }
     return true;
@@ -54,6 +61,7 @@ class TerminalSource : public EventSource {
  private:
   std::unique_ptr<Terminal> terminal_;
   std::unique_ptr<FocusedWindow> focus_;
+  int extra_ = 0;  // the widest the box has been drawn, beyond its own width
 };
 
 }  // namespace
@@ -120,6 +128,36 @@ std::vector<std::string> screen_lines(HWND window, HWND focus, const std::string
   std::vector<std::string> lines = render_window(window, focus);
   lines.push_back("");
   lines.push_back(help);
+  return lines;
+}
+
+std::vector<std::string> box_screen_lines(HWND box, HWND focus, int columns, int rows, int minimumExtra,
+                                          int& drawnExtra, bool& fits) {
+  int ownColumns = drawn_columns(box);
+  // The box, a blank line and the line of key help.
+  int neededRows = drawn_rows(box) + 2;
+  fits = (columns <= 0 || columns >= ownColumns) && (rows <= 0 || rows >= neededRows);
+  if (!fits) {
+    drawnExtra = minimumExtra;
+    // Short lines: the terminal may be very narrow.
+    return {
+        "The terminal is too small for",
+        "the box \"" + window_text(box) + "\".",
+        "It needs " + std::to_string(ownColumns) + " columns and " + std::to_string(neededRows) + " rows;",
+        "this one has " + std::to_string(columns) + " columns and " + std::to_string(rows) + " rows.",
+        "",
+        tooSmallHelp};
+  }
+  int wanted = std::max(wanted_extra_columns(box), minimumExtra);
+  int room = columns > 0 ? columns - ownColumns : wanted;
+  drawnExtra = std::min(wanted, room);
+  std::vector<std::string> lines = render_window(box, focus, drawnExtra);
+  lines.push_back("");
+  lines.push_back(dialogHelp);
+  if (drawnExtra < wanted_extra_columns(box)) {
+    lines.push_back("(Too narrow by " + std::to_string(wanted_extra_columns(box) - drawnExtra) +
+                    " columns: long entries are cut.)");
+  }
   return lines;
 }
 

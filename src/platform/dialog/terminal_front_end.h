@@ -33,6 +33,9 @@ class SFDIALOG_API Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   void draw(const std::vector<std::string>& lines);
+  // The terminal's size in cells; 0 for what the terminal does not tell.
+  int columns() const;
+  int rows() const;
   // Blocks for the next key; Key::end when input has ended.
   KeyPress read_key();
 
@@ -62,6 +65,15 @@ class SFDIALOG_API FocusedWindow {
 
 // The text drawn for a window: the window, then a line of key help.
 SFDIALOG_API std::vector<std::string> screen_lines(HWND window, HWND focus, const std::string& help);
+
+// The text drawn for a modal box on a terminal of `columns` × `rows` cells (0:
+// not known, no limit). The box is as wide as its longest list entry needs,
+// up to the terminal's width, but never narrower than `minimumExtra` columns
+// beyond its own width (so that it does not shrink while it is shown); the
+// extra width drawn is stored through `drawnExtra`. A terminal too small for
+// the box at its own size gets a plain message instead, and `fits` is false.
+SFDIALOG_API std::vector<std::string> box_screen_lines(HWND box, HWND focus, int columns, int rows,
+                                                       int minimumExtra, int& drawnExtra, bool& fits);
 
 // Whether the process has a controlling terminal to draw on.
 SFDIALOG_API bool terminal_available();

@@ -10,6 +10,16 @@ struct Cell {
   int row, column;
 };
 
+// How the window's own controls are drawn wider: lists grow by `columns`,
+// buttons that start at or right of `fromColumn` move by it.
+struct Widening {
+  int columns = 0;
+  int fromColumn = 0;
+};
+
+// The characters a list face needs around its entry: "[ ", " v]".
+constexpr int listFaceColumns = 5;
+
 // Rows of text with clipping to a column range.
 class Canvas {
  public:
@@ -83,12 +93,20 @@ std::string list_face(HWND list, int width, bool focused) {
   return std::string(1, focused ? '>' : '[') + face + (focused ? '<' : ']');
 }
 
-void draw_control(Canvas& canvas, HWND control, Cell origin, int clipLeft, int clipRight, HWND focus) {
+void draw_control(Canvas& canvas, HWND control, Cell origin, int clipLeft, int clipRight, HWND focus,
+                  Widening widening) {
   Rect rect = window_rect(control);
   int left = origin.column + column_of(rect.x);
   int right = origin.column + column_of(rect.x + rect.width);
+  WindowKind kind = window_kind(control);
+  if (kind == WindowKind::list) {
+    right += widening.columns;
+  } else if (kind == WindowKind::button && column_of(rect.x) >= widening.fromColumn) {
+    left += widening.columns;
+    right += widening.columns;
+  }
   int row = origin.row + control_row(control);
-  switch (window_kind(control)) {
+  switch (kind) {
     case WindowKind::label: {
       std::string text = trimmed(window_text(control));
       int start = has_style(control, SS_RIGHT) ? right - static_cast<int>(text.size()) : left;
@@ -117,7 +135,8 @@ void draw_frame(Canvas& canvas, int rows, int columns, const std::string& captio
   canvas.put(rows - 1, 0, top, 0, columns);
 }
 
-void draw_children(Canvas& canvas, HWND parent, Cell origin, int clipLeft, int clipRight, HWND focus) {
+void draw_children(Canvas& canvas, HWND parent, Cell origin, int clipLeft, int clipRight, HWND focus,
+                   Widening widening = Widening{}) {
   for (HWND child : child_windows(parent)) {
     if (!shown(child)) continue;
     WindowKind kind = window_kind(child);
@@ -127,7 +146,7 @@ void draw_children(Canvas& canvas, HWND parent, Cell origin, int clipLeft, int c
       int right = std::min(clipRight, inner.column + column_of(rect.width));
       draw_children(canvas, child, inner, std::max(clipLeft, inner.column), right, focus);
     } else {
-      draw_control(canvas, child, origin, clipLeft, clipRight, focus);
+      draw_control(canvas, child, origin, clipLeft, clipRight, focus, widening);
     }
   }
 }
@@ -156,15 +175,43 @@ void collect_focusable(HWND parent, Cell origin, std::vector<Focusable>& found) 
 int column_of(int xUnits) { return xUnits <= 0 ? 0 : (xUnits + unitsPerColumn / 2) / unitsPerColumn; }
 int row_of(int yUnits) { return yUnits <= 0 ? 0 : (yUnits + unitsPerRow / 2) / unitsPerRow; }
 
-std::vector<std::string> render_window(HWND window, HWND focus) {
-  Rect rect = window_rect(window);
+int wanted_extra_columns(HWND window) {
+  int wanted = 0;
+  for (HWND child : child_windows(window)) {
+    if (!shown(child) || window_kind(child) != WindowKind::list) continue;
+    Rect rect = window_rect(child);
+    int width = column_of(rect.x + rect.width) - column_of(rect.x);
+    for (const std::string& text : list_texts(child))
+      wanted = std::max(wanted, static_cast<int>(text.size()) + listFaceColumns - width);
+  }
+  return wanted;
+}
+
+int drawn_columns(HWND window, int extraColumns) {
+  int border = has_style(window, WS_CAPTION) ? 1 : 0;
+  return column_of(window_rect(window).width) + 2 * border + std::max(extraColumns, 0);
+}
+
+int drawn_rows(HWND window) {
+  int border = has_style(window, WS_CAPTION) ? 1 : 0;
+  return row_of(window_rect(window).height) + 2 * border;
+}
+
+std::vector<std::string> render_window(HWND window, HWND focus, int extraColumns) {
   bool framed = has_style(window, WS_CAPTION);
   int border = framed ? 1 : 0;
-  int columns = column_of(rect.width) + 2 * border;
-  int rows = row_of(rect.height) + 2 * border;
+  Widening widening;
+  widening.columns = std::max(extraColumns, 0);
+  widening.fromColumn = drawn_columns(window, widening.columns);
+  for (HWND child : child_windows(window)) {
+    if (shown(child) && window_kind(child) == WindowKind::list)
+      widening.fromColumn = std::min(widening.fromColumn, column_of(window_rect(child).x));
+  }
+  int columns = drawn_columns(window, widening.columns);
+  int rows = drawn_rows(window);
   Canvas canvas(rows, columns);
   if (framed) draw_frame(canvas, rows, columns, window_text(window));
-  draw_children(canvas, window, Cell{border, border}, border, columns - border, focus);
+  draw_children(canvas, window, Cell{border, border}, border, columns - border, focus, widening);
   return canvas.lines();
 }
 
