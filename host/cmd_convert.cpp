@@ -14,8 +14,10 @@
 #include "names.h"
 #include "pcm_writer.h"
 #include "progress_bar.h"
+#include "provider_codecs.h"
 #include "sfplug/reader_stream.h"
 #include "sfplug/stream_provider.h"
+#include "spooled_input.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ struct ConvertOptions {
   std::string input;
   std::string output;
   std::string provider;  // empty: from OUT's extension
-  std::string codec;     // empty: IN's codec when offered, else the provider's first
+  std::string codec;     // empty: IN's codec when offered, else the provider's 16-bit codec
   bool choose = false;   // pick provider and codec in the configuration dialog
 };
 
@@ -61,9 +63,14 @@ class SourceFile {
   }
   int codec() const { return record_.dataFormat; }
   std::int64_t frames() const {
+    if (record_.waveFormat.nChannels == 0) return 0;
+    return claimedSamples() / record_.waveFormat.nChannels;
+  }
+  // The sample count the header gives, all channels together.
+  std::int64_t claimedSamples() const {
     std::int32_t samples = 0;
-    if (reader_->GetSampleCount(&samples) != ResultOk || record_.waveFormat.nChannels == 0) return 0;
-    return samples / record_.waveFormat.nChannels;
+    if (reader_->GetSampleCount(&samples) != ResultOk) return 0;
+    return samples;
   }
   ReaderStream& reader() { return *reader_; }
 
@@ -79,40 +86,22 @@ struct OutputFormat {
   int codec = 0;
 };
 
-bool provider_offers(StreamProvider& provider, const WAVEFORMATEX& pcm, int codec) {
-  struct Search {
-    int codec;
-    bool found = false;
-  } search{codec};
-  provider.EnumerateFormats(
-      &pcm,
-      [](CallbackUser user, const FormatBlock* block) -> std::int32_t {
-        auto* wanted = reinterpret_cast<Search*>(user);
-        if (block->record.dataFormat == wanted->codec) wanted->found = true;
-        return 0;
-      },
-      reinterpret_cast<CallbackUser>(&search));
-  return search.found;
-}
-
-int first_codec(StreamProvider& provider, const WAVEFORMATEX& pcm) {
-  int first = 0;
-  provider.EnumerateFormats(
-      &pcm,
-      [](CallbackUser user, const FormatBlock* block) -> std::int32_t {
-        auto* codec = reinterpret_cast<int*>(user);
-        if (*codec == 0) *codec = block->record.dataFormat;
-        return 0;
-      },
-      reinterpret_cast<CallbackUser>(&first));
-  return first;
-}
-
-// --choose: the modal box, offering IN's rate and channel count.
-int choose_in_dialog(const ModuleLoader& module, const SourceFile& source, OutputFormat& chosen) {
+// --choose: the modal box, offering IN's rate and channel count, open on the
+// provider and codec convert would take without it (when OUT's extension
+// names a provider).
+int choose_in_dialog(const ModuleLoader& module, const ConvertOptions& options, const SourceFile& source,
+                     OutputFormat& chosen) {
   WAVEFORMATEX pcm = source.pcm();
   ChosenFormat choice;
-  if (!choose_format(module, pcm.nSamplesPerSec, pcm.nChannels, choice)) {
+  Preselection preselect;
+  std::optional<std::uint32_t> index = find_provider_for_path(module, options.output);
+  StreamProvider* target = index ? module.provider(*index) : nullptr;
+  if (target != nullptr) {
+    preselect.providerId = target->GetId();
+    preselect.dataFormat = default_codec(*target, source.codec());
+  }
+  if (!choose_format(module, pcm.nSamplesPerSec, pcm.nChannels, choice,
+                     target != nullptr ? &preselect : nullptr)) {
     std::fprintf(stderr, "sfhost: convert: no format chosen\n");
     return exit_failure;
   }
@@ -126,12 +115,12 @@ int choose_in_dialog(const ModuleLoader& module, const SourceFile& source, Outpu
 }
 
 // The one place that decides the output format: the dialog with --choose; else
-// -p, or OUT's extension; -c, or IN's own codec when the provider offers it,
-// otherwise the provider's first. Answers an exit status other than exit_ok
-// when no format can be chosen.
+// -p, or OUT's extension; -c, or the provider's default for IN's codec (IN's
+// own when offered, else its 16-bit linear codec). Answers an exit status
+// other than exit_ok when no format can be chosen.
 int choose_output_format(const ModuleLoader& module, const ConvertOptions& options, const SourceFile& source,
                          OutputFormat& chosen) {
-  if (options.choose) return choose_in_dialog(module, source, chosen);
+  if (options.choose) return choose_in_dialog(module, options, source, chosen);
   std::optional<std::uint32_t> index = options.provider.empty()
                                            ? find_provider_for_path(module, options.output)
                                            : find_provider(module, options.provider);
@@ -151,17 +140,15 @@ int choose_output_format(const ModuleLoader& module, const ConvertOptions& optio
     chosen.codec = *codec;
     return exit_ok;
   }
-  WAVEFORMATEX pcm = source.pcm();
-  chosen.codec = provider_offers(*chosen.provider, pcm, source.codec()) ? source.codec()
-                                                                        : first_codec(*chosen.provider, pcm);
+  chosen.codec = default_codec(*chosen.provider, source.codec());
   return exit_ok;
 }
 
-bool pump(SourceFile& source, PcmWriter& writer) {
+bool pump(SourceFile& source, PcmWriter& writer, const std::string& inputName) {
   std::vector<std::uint8_t> block(block_bytes);
   std::int64_t frames_done = 0;
   std::uint32_t frame_bytes = source.pcm().nBlockAlign;
-  ProgressBar progress(source.frames());
+  ProgressBar progress(source.frames(), source.pcm().nSamplesPerSec);
   for (;;) {
     std::uint32_t got = 0;
     if (source.reader().Read(block.data(), block_bytes, &got) != ResultOk) {
@@ -174,34 +161,49 @@ bool pump(SourceFile& source, PcmWriter& writer) {
     progress.update(frames_done);
   }
   progress.finish(frames_done);
+  warn_short_delivery("convert", inputName, source.claimedSamples(), frames_done * source.pcm().nChannels);
   return true;
+}
+
+// The module carries 16-bit samples: a wider source loses its low bits
+// whatever OUT's codec is.
+void note_wide_source(const SourceFile& source, const std::string& inputName) {
+  int bits = codec_bits(source.codec());
+  if (bits <= 16) return;
+  std::fprintf(stderr,
+               "sfhost: convert: note: %s holds %d-bit samples; the module carries 16-bit samples, so OUT "
+               "gets their upper 16 bits\n",
+               inputName.c_str(), bits);
 }
 
 int run_convert(const HostOptions& host, const ConvertOptions& options) {
   ModuleLoader module;
   if (!load_module(module, host.modulePath)) return exit_failure;
+  SpooledInput input;
   SourceFile source;
   std::string reason;
-  if (!source.open(module, options.input, reason)) {
+  if (!input.open(options.input, reason) || !source.open(module, input.path(), reason)) {
     std::fprintf(stderr, "sfhost: convert: %s: %s\n", options.input.c_str(), reason.c_str());
     return exit_failure;
   }
   OutputFormat chosen;
   if (int status = choose_output_format(module, options, source, chosen); status != exit_ok) return status;
   // Creating OUT truncates it: it must not be the file being read.
-  if (same_file(options.input, options.output)) {
+  if (same_file(input.path(), options.output)) {
     std::fprintf(stderr, "sfhost: convert: IN and OUT are the same file\n");
     return exit_failure;
   }
   WAVEFORMATEX pcm = source.pcm();
+  // Refused before OUT is created, so that a refusal leaves nothing behind.
   FormatRecord record{};
-  if (!make_writer_record(*chosen.provider, pcm, chosen.codec, record)) {
-    std::fprintf(stderr, "sfhost: convert: the provider does not take this PCM format\n");
+  if (std::string refusal = writer_refusal(*chosen.provider, pcm, chosen.codec, record); !refusal.empty()) {
+    std::fprintf(stderr, "sfhost: convert: %s\n", refusal.c_str());
     return exit_failure;
   }
+  note_wide_source(source, options.input);
   PcmWriter writer("convert");
   if (!writer.open(*chosen.provider, pcm, record, options.output)) return exit_failure;
-  bool copied = pump(source, writer);
+  bool copied = pump(source, writer, options.input);
   bool finished = writer.finish();
   return copied && finished ? exit_ok : exit_failure;
 }
@@ -212,12 +214,13 @@ void add_convert_command(CLI::App& app, HostOptions& options) {
   auto convert = std::make_shared<ConvertOptions>();
   CLI::App* command =
       app.add_subcommand("convert", "Convert a sound file into another provider's file and codec");
-  command->add_option("IN", convert->input, "Input sound file")->required();
+  command->add_option("IN", convert->input, "Input sound file (- for standard input)")->required();
   command->add_option("OUT", convert->output, "Output sound file")->required();
   command->add_option("-p,--provider", convert->provider,
                       "Provider of OUT (default: from OUT's extension: .aif .au .irc .nist ...)");
-  command->add_option("-c,--codec", convert->codec,
-                      "Codec of OUT (default: IN's codec when offered, else the provider's first)");
+  command->add_option(
+      "-c,--codec", convert->codec,
+      "Codec of OUT (default: IN's codec when offered, else the provider's 16-bit linear codec)");
   command
       ->add_flag("--choose", convert->choose,
                  "Choose the provider and codec of OUT in the configuration dialog")

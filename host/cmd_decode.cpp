@@ -12,6 +12,7 @@
 #include "pcm_writer.h"
 #include "sfplug/reader_stream.h"
 #include "sfplug/stream_provider.h"
+#include "spooled_input.h"
 
 namespace {
 
@@ -29,13 +30,20 @@ void to_little_endian(std::vector<unsigned char>& bytes, std::uint32_t count) {
 // does, and Open has read the header), so the PCM stays clean.
 int copy_pcm(ReaderStream& reader, std::FILE* out, const std::string& path) {
   std::vector<unsigned char> block(block_bytes);
+  std::int64_t deliveredBytes = 0;
   for (;;) {
     std::uint32_t got = 0;
     if (reader.Read(block.data(), block_bytes, &got) != ResultOk) {
       std::fprintf(stderr, "sfhost: decode: %s: read failed\n", path.c_str());
       return exit_failure;
     }
-    if (got == 0) return exit_ok;
+    if (got == 0) {
+      std::int32_t claimed = 0;
+      if (reader.GetSampleCount(&claimed) == ResultOk)
+        warn_short_delivery("decode", path, claimed, deliveredBytes / 2);
+      return exit_ok;
+    }
+    deliveredBytes += got;
     to_little_endian(block, got);
     if (std::fwrite(block.data(), 1, got, out) != got) {
       std::fprintf(stderr, "sfhost: decode: write failed\n");
@@ -44,7 +52,8 @@ int copy_pcm(ReaderStream& reader, std::FILE* out, const std::string& path) {
   }
 }
 
-int decode_with(const ReadableFile& file, const std::string& path, std::FILE* out) {
+// `path` is what the reader opens, `name` what the user called it.
+int decode_with(const ReadableFile& file, const std::string& path, const std::string& name, std::FILE* out) {
   ReaderStream* reader = nullptr;
   ResultCode opened;
   {
@@ -56,22 +65,24 @@ int decode_with(const ReadableFile& file, const std::string& path, std::FILE* ou
   }
   int status = exit_failure;
   if (opened == ResultOk)
-    status = copy_pcm(*reader, out, path);
+    status = copy_pcm(*reader, out, name);
   else
-    std::fprintf(stderr, "sfhost: decode: %s: the reader could not open the file\n", path.c_str());
+    std::fprintf(stderr, "sfhost: decode: %s: the reader could not open the file\n", name.c_str());
   if (reader != nullptr) file.provider->DestroyReader(reader);
   return status;
 }
 
-int run_decode(const HostOptions& options, const std::string& path, const std::string& outPath) {
+int run_decode(const HostOptions& options, const std::string& name, const std::string& outPath) {
   ModuleLoader module;
   if (!load_module(module, options.modulePath)) return exit_failure;
+  SpooledInput input;
   ReadableFile file;
   std::string reason;
-  if (!find_reading_provider(module, path, file, reason)) {
-    std::fprintf(stderr, "sfhost: decode: %s: %s\n", path.c_str(), reason.c_str());
+  if (!input.open(name, reason) || !find_reading_provider(module, input.path(), file, reason)) {
+    std::fprintf(stderr, "sfhost: decode: %s: %s\n", name.c_str(), reason.c_str());
     return exit_failure;
   }
+  const std::string& path = input.path();
   bool toStdout = outPath.empty() || outPath == "-";
   // Opening OUT truncates it, so it must never be the file being read.
   if (!toStdout && same_file(path, outPath)) {
@@ -83,7 +94,7 @@ int run_decode(const HostOptions& options, const std::string& path, const std::s
     std::perror(("sfhost: decode: " + outPath).c_str());
     return exit_failure;
   }
-  int status = decode_with(file, path, out);
+  int status = decode_with(file, path, name, out);
   if (std::fflush(out) != 0) status = exit_failure;
   if (!toStdout && std::fclose(out) != 0) status = exit_failure;
   return status;
@@ -96,7 +107,7 @@ void add_decode_command(CLI::App& app, HostOptions& options) {
       app.add_subcommand("decode", "Write a sound file's samples as raw 16-bit little-endian PCM");
   auto path = std::make_shared<std::string>();
   auto out = std::make_shared<std::string>();
-  command->add_option("FILE", *path, "Sound file")->required();
+  command->add_option("FILE", *path, "Sound file (- for standard input)")->required();
   command->add_option("-o", *out, "Output file (standard output when absent or -)");
   command->callback([&options, path, out] { options.exitStatus = run_decode(options, *path, *out); });
 }

@@ -10,6 +10,7 @@
 #include "module_loader.h"
 #include "names.h"
 #include "pcm_writer.h"
+#include "provider_codecs.h"
 #include "sfplug/stream_provider.h"
 #include "sfplug/waveformat.h"
 
@@ -73,6 +74,7 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
   if (options.channels == 0 || frame_bytes > 0xFFFFu) {
     return usage_error("unusable channel count", std::to_string(options.channels));
   }
+  if (options.rate == 0) return usage_error("unusable rate (the lowest is 1 Hz)", "0");
   ModuleLoader module;
   if (!load_module(module, host.modulePath)) return exit_failure;
   std::optional<std::uint32_t> index = find_provider(module, options.provider);
@@ -83,9 +85,10 @@ int run_encode(const HostOptions& host, const EncodeOptions& options) {
   // sfhost's PCM is little-endian: signed 16-bit, or unsigned 8-bit.
   WAVEFORMATEX pcm = plain_pcm_format(static_cast<std::uint16_t>(options.channels), options.rate,
                                       static_cast<std::uint16_t>(options.bits));
+  // Refused before OUT is created, so that a refusal leaves nothing behind.
   FormatRecord record{};
-  if (!make_writer_record(*provider, pcm, *codec, record)) {
-    std::fprintf(stderr, "sfhost: encode: the provider does not take this PCM format\n");
+  if (std::string refusal = writer_refusal(*provider, pcm, *codec, record); !refusal.empty()) {
+    std::fprintf(stderr, "sfhost: encode: %s\n", refusal.c_str());
     return exit_failure;
   }
   // Standard input may be OUT itself (a shell redirect): /dev/stdin names it.

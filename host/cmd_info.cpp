@@ -9,8 +9,10 @@
 #include "module_loader.h"
 #include "module_output.h"
 #include "names.h"
+#include "provider_codecs.h"
 #include "sfplug/reader_stream.h"
 #include "sfplug/stream_provider.h"
+#include "spooled_input.h"
 
 namespace {
 
@@ -23,28 +25,11 @@ struct FileFacts {
   std::uint32_t rate = 0;
   int dataFormat = 0;
   std::string codec;
+  int bitsPerSample = 0;
   std::int32_t samples = 0;
   std::int32_t durationMs = 0;
   std::int32_t fileLength = 0;
 };
-
-// The codec phrase of DescribeFormat: its text is "<name> <Mono|Stereo>
-// <rate> <phrase>", and none of the first three holds a blank.
-std::string codec_phrase(StreamProvider& provider, const FormatRecord& record) {
-  char text[256] = {};
-  std::uint32_t rate = 0, rate2 = 0;
-  std::int32_t channelIndex = 0;
-  if (provider.DescribeFormat(&record, text, sizeof text, &rate, &rate2, &channelIndex) != ResultOk)
-    return "";
-  std::string description = text;
-  std::size_t from = 0;
-  for (int blanks = 0; blanks < 3; ++blanks) {
-    std::size_t blank = description.find(' ', from);
-    if (blank == std::string::npos) return "";
-    from = blank + 1;
-  }
-  return description.substr(from);
-}
 
 // The sample count, from a reader stream of the provider opened on the file.
 std::int32_t sample_count(StreamProvider& provider, const FormatRecord& record, const std::string& path) {
@@ -57,9 +42,10 @@ std::int32_t sample_count(StreamProvider& provider, const FormatRecord& record, 
   return samples;
 }
 
-FileFacts describe_file(const ModuleLoader& module, const std::string& path) {
+// `name` is the FILE argument, `path` what is opened ("-" is a spooled copy).
+FileFacts describe_file(const ModuleLoader& module, const std::string& name, const std::string& path) {
   FileFacts facts;
-  facts.path = path;
+  facts.path = name;
   ReadableFile file;
   if (!find_reading_provider(module, path, file, facts.error)) return facts;
   const WAVEFORMATEX& format = file.record.waveFormat;
@@ -69,10 +55,30 @@ FileFacts describe_file(const ModuleLoader& module, const std::string& path) {
   facts.rate = format.nSamplesPerSec;
   facts.dataFormat = file.record.dataFormat;
   facts.codec = codec_phrase(*file.provider, file.record);
+  facts.bitsPerSample = codec_bits(file.record.dataFormat);
   facts.samples = sample_count(*file.provider, file.record, path);
   facts.durationMs = file.info.durationMs;
   facts.fileLength = file.info.fileLength;
   return facts;
+}
+
+std::int64_t frames_of(const FileFacts& facts) {
+  return facts.channels > 0 ? facts.samples / facts.channels : 0;
+}
+
+// The duration from the frames and the rate, to the nearest millisecond.
+std::int64_t duration_ms_rounded(const FileFacts& facts) {
+  if (facts.rate == 0) return 0;
+  return (frames_of(facts) * 1000 + facts.rate / 2) / facts.rate;
+}
+
+// As soxi shows a duration: h:mm:ss.mmm.
+std::string clock_text(std::int64_t ms) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", static_cast<long long>(ms / 3600000),
+                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60),
+                static_cast<long long>(ms % 1000));
+  return text;
 }
 
 nlohmann::ordered_json to_json(const FileFacts& facts) {
@@ -84,8 +90,11 @@ nlohmann::ordered_json to_json(const FileFacts& facts) {
           {"rate", facts.rate},
           {"dataFormat", facts.dataFormat},
           {"codec", facts.codec},
+          {"bitsPerSample", facts.bitsPerSample},
           {"samples", facts.samples},
+          {"frames", frames_of(facts)},
           {"durationMs", facts.durationMs},
+          {"durationSeconds", static_cast<double>(duration_ms_rounded(facts)) / 1000.0},
           {"fileLength", facts.fileLength}};
 }
 
@@ -98,7 +107,7 @@ void print_table(const std::vector<FileFacts>& all) {
       continue;
     }
     rows.push_back({f.path, f.provider, std::to_string(f.channels) + " ch", std::to_string(f.rate) + " Hz",
-                    f.codec, std::to_string(f.samples) + " samples", std::to_string(f.durationMs) + " ms",
+                    f.codec, std::to_string(frames_of(f)) + " frames", clock_text(duration_ms_rounded(f)),
                     std::to_string(f.fileLength) + " bytes"});
   }
   std::vector<std::size_t> widths;
@@ -123,8 +132,17 @@ int run_info(const HostOptions& options, const std::vector<std::string>& paths, 
   if (!load_module(module, options.modulePath)) return exit_failure;
   std::vector<FileFacts> all;
   int status = exit_ok;
-  for (const std::string& path : paths) {
-    all.push_back(describe_file(module, path));
+  SpooledInput input;  // every "-" is the same standard input
+  for (const std::string& name : paths) {
+    std::string reason;
+    if (input.open(name, reason)) {
+      all.push_back(describe_file(module, name, input.path()));
+    } else {
+      FileFacts failed;
+      failed.path = name;
+      failed.error = reason;
+      all.push_back(failed);
+    }
     if (!all.back().error.empty()) status = exit_failure;
   }
   if (json) {
@@ -145,7 +163,7 @@ void add_info_command(CLI::App& app, HostOptions& options) {
       app.add_subcommand("info", "Describe sound files as the first provider that reads them");
   auto paths = std::make_shared<std::vector<std::string>>();
   auto json = std::make_shared<bool>(false);
-  command->add_option("FILE", *paths, "Sound files")->required();
+  command->add_option("FILE", *paths, "Sound files (- for standard input)")->required();
   command->add_flag("--json", *json, "Print a JSON array");
   command->callback([&options, paths, json] { options.exitStatus = run_info(options, *paths, *json); });
 }

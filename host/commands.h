@@ -20,6 +20,7 @@ inline constexpr int exit_usage = 2;
 
 void add_providers_command(CLI::App& app, HostOptions& options);
 void add_formats_command(CLI::App& app, HostOptions& options);
+void add_codecs_command(CLI::App& app, HostOptions& options);
 void add_info_command(CLI::App& app, HostOptions& options);
 void add_decode_command(CLI::App& app, HostOptions& options);
 void add_encode_command(CLI::App& app, HostOptions& options);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "module_loader.h"
@@ -52,4 +53,14 @@ bool find_reading_provider(const ModuleLoader& module, const std::string& path, 
   }
   reason = module_reason(output);
   return false;
+}
+
+void warn_short_delivery(const char* command, const std::string& path, std::int64_t claimedSamples,
+                         std::int64_t deliveredSamples) {
+  if (deliveredSamples >= claimedSamples) return;
+  std::fprintf(stderr,
+               "sfhost: %s: warning: %s holds %lld of the %lld samples its header claims (the file is cut "
+               "short); the %lld present were delivered\n",
+               command, path.c_str(), static_cast<long long>(deliveredSamples),
+               static_cast<long long>(claimedSamples), static_cast<long long>(deliveredSamples));
 }

@@ -23,3 +23,9 @@ struct ReadableFile {
 // file of a type none of the providers reads).
 bool find_reading_provider(const ModuleLoader& module, const std::string& path, ReadableFile& file,
                            std::string& reason);
+
+// After a whole file was read: when fewer samples came than its header
+// claims, a warning on standard error that says how many are there. The
+// samples present were delivered, so this is no failure.
+void warn_short_delivery(const char* command, const std::string& path, std::int64_t claimedSamples,
+                         std::int64_t deliveredSamples);

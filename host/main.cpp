@@ -4,6 +4,23 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "usage.h"
+
+namespace {
+
+// A usage error: what was wrong, the usage line of the command it was in and
+// the hint to --help; never the whole help, which buries the one line that
+// matters.
+std::string usage_failure(const std::string& command, const CLI::Error& error) {
+  if (command.empty()) {
+    // CLI11's "A subcommand is required" speaks of its own terms.
+    std::string what = error.get_name() == "RequiredError" ? "a command is required" : error.what();
+    return "sfhost: " + what + "\n" + usage_text(command);
+  }
+  return "sfhost " + command + ": " + error.what() + "\n" + usage_text(command);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A write beyond a file-size limit raises SIGXFSZ, which would end the
@@ -11,15 +28,26 @@ int main(int argc, char** argv) {
   // header for what the file holds. Ignored, the write fails with EFBIG like
   // one to a full disk.
   std::signal(SIGXFSZ, SIG_IGN);
+  const std::string command = named_command(argc, argv);
+  // CLI11 would call a stray word "not expected" or ask for a subcommand;
+  // the user typed a command we do not have, and is told so.
+  if (!command.empty() && !is_command(command)) {
+    std::fprintf(stderr, "sfhost: unknown command: %s\nCommands: %s\nRun 'sfhost --help' for more.\n",
+                 command.c_str(), command_list().c_str());
+    return exit_usage;
+  }
+
   CLI::App app{"sfhost: a host for the sfplug sound-file module"};
   app.require_subcommand(1);
-  // A usage error shows what was wrong and the usage of the command it was in.
-  app.failure_message(CLI::FailureMessage::help);
+  app.set_version_flag("--version", "sfhost " SFHOST_VERSION);
+  app.failure_message(
+      [&command](const CLI::App*, const CLI::Error& error) { return usage_failure(command, error); });
   HostOptions options;
   app.add_option("--module", options.modulePath, "Path of the module (default: libsfplug.so next to sfhost)");
 
   add_providers_command(app, options);
   add_formats_command(app, options);
+  add_codecs_command(app, options);
   add_info_command(app, options);
   add_decode_command(app, options);
   add_encode_command(app, options);
@@ -35,7 +63,7 @@ int main(int argc, char** argv) {
   }
   if (options.exitStatus == exit_usage) {
     // The command has said which value it cannot use; its usage follows.
-    std::fputs(app.help().c_str(), stderr);
+    std::fputs(usage_text(command).c_str(), stderr);
   }
   return options.exitStatus;
 }

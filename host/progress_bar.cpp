@@ -8,15 +8,26 @@ namespace {
 constexpr int bar_width = 30;
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
+// Seconds of sound converted per second of work: "×412", "×3.5".
+void print_speed(double framesPerWorkSecond, std::uint32_t framesPerSecond) {
+  if (framesPerSecond == 0 || framesPerWorkSecond <= 0) {
+    std::fputs("\u00D7-", stderr);
+    return;
+  }
+  double speed = framesPerWorkSecond / framesPerSecond;
+  std::fprintf(stderr, speed < 10 ? "\u00D7%.1f" : "\u00D7%.0f", speed);
+}
+
 void print_time(double seconds) {
   auto whole = static_cast<long long>(seconds + 0.5);
   std::fprintf(stderr, "%lld:%02lld", whole / 60, whole % 60);
 }
 }  // namespace
 
-ProgressBar::ProgressBar(std::int64_t totalFrames)
+ProgressBar::ProgressBar(std::int64_t totalFrames, std::uint32_t framesPerSecond)
     : enabled_(isatty(STDERR_FILENO) == 1),
       totalFrames_(totalFrames),
+      framesPerSecond_(framesPerSecond),
       start_(Clock::now()),
       lastDraw_(start_) {}
 
@@ -49,7 +60,9 @@ void ProgressBar::draw(std::int64_t framesDone, double seconds) {
     int filled = static_cast<int>(fraction * bar_width);
     std::fputc('[', stderr);
     for (int i = 0; i < bar_width; ++i) std::fputc(i < filled ? '#' : '.', stderr);
-    std::fprintf(stderr, "] %3d%%  %.0f frames/s  ", static_cast<int>(fraction * 100.0), rate);
+    std::fprintf(stderr, "] %3d%%  ", static_cast<int>(fraction * 100.0));
+    print_speed(rate, framesPerSecond_);
+    std::fputs("  ", stderr);
     if (rate > 0) {
       print_time(static_cast<double>(totalFrames_ - framesDone < 0 ? 0 : totalFrames_ - framesDone) / rate);
       std::fputs(" left", stderr);
@@ -57,7 +70,8 @@ void ProgressBar::draw(std::int64_t framesDone, double seconds) {
       std::fputs("-:-- left", stderr);
     }
   } else {
-    std::fprintf(stderr, "%lld frames  %.0f frames/s", static_cast<long long>(framesDone), rate);
+    std::fprintf(stderr, "%lld frames  ", static_cast<long long>(framesDone));
+    print_speed(rate, framesPerSecond_);
   }
   std::fputs("   ", stderr);  // clears what a longer line before left behind
   std::fflush(stderr);

@@ -36,13 +36,13 @@ class ChooseInTerminal : public ::testing::Test {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
   }
 
-  std::unique_ptr<TmuxSession> start(const std::string& arguments) {
+  std::unique_ptr<TmuxSession> start(const std::string& arguments, int columns = 120, int rows = 40) {
     // The trap keeps the shell alive through a Ctrl-C meant for sfhost.
     std::string script = "trap true INT\n\"" SFHOST_PATH "\" " + arguments + " >'" + dir.file("out.txt") +
                          "' 2>'" + dir.file("err.txt") + "'\nstatus=$?\nstty -a >'" + dir.file("stty.txt") +
                          "'\necho $status >'" + dir.file("status.txt") + "'\nexec sleep 60\n";
     std::string path = dir.write("run.sh", fixture::Bytes().text(script));
-    auto session = std::make_unique<TmuxSession>("sh '" + path + "'");
+    auto session = std::make_unique<TmuxSession>("sh '" + path + "'", columns, rows);
     EXPECT_TRUE(session->started());
     return session;
   }
@@ -155,9 +155,14 @@ TEST_F(ChooseInTerminal, ConvertTakesTheOutputFormatFromTheBox) {
   auto session = start("convert '" + input + "' '" + output + "' --choose");
   std::string screen = session->wait_for("Select codec format...");
   ASSERT_FALSE(screen.empty()) << session->screen();
-  // Only IN's rate and channel count are offered.
+  // Only IN's rate and channel count are offered; the box opens on the
+  // provider of OUT's extension and the codec convert would take without it.
   EXPECT_NE(line_with(screen, "Sampling rate :").find("16000 Hz, stereo"), std::string::npos);
-  session->send("Down");  // Sun: OUT's extension does not decide
+  EXPECT_NE(line_with(screen, "Provider name :").find("NIST"), std::string::npos);
+  EXPECT_NE(line_with(screen, "Codec :").find("NIST Stereo 16000 signed big-endian 16-bit"),
+            std::string::npos);
+  session->send("Up");
+  session->send("Up");  // Sun: the preselection does not bind
   ASSERT_FALSE(session->wait_for("Sun Stereo 16000 mu-Law").empty()) << session->screen();
   session->send("Enter");
   ASSERT_EQ(finished(), 0) << file_text(dir.file("err.txt"));
@@ -166,6 +171,64 @@ TEST_F(ChooseInTerminal, ConvertTakesTheOutputFormatFromTheBox) {
   EXPECT_EQ(std::string(written.begin(), written.begin() + 4), ".snd");
   EXPECT_EQ(written[15], 1);  // NeXT encoding 1: 8-bit mu-law
   EXPECT_EQ(written[23], 2);  // two channels
+  expect_terminal_restored();
+}
+
+// A 32-bit float source into NIST, which has no float codec: the box
+// preselects NIST's little-endian 16-bit codec, and Enter takes it.
+TEST_F(ChooseInTerminal, ConvertPreselectsTheDefaultCodec) {
+  std::string input = dir.file("in.aif");
+  std::string output = dir.file("out.sph");
+  std::string pcm = dir.write("in.raw", fixture::Bytes{}.zeros(400));
+  ASSERT_EQ(fixture::run_command("\"" SFHOST_PATH "\" encode -p aiff -c bfloat -r 22050 -n 1 -i '" + pcm +
+                                 "' -o '" + input + "'"),
+            0);
+  auto session = start("convert '" + input + "' '" + output + "' --choose");
+  std::string screen = session->wait_for("NIST Mono 22050 signed little-endian 16-bit");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  session->send("Enter");
+  ASSERT_EQ(finished(), 0) << file_text(dir.file("err.txt"));
+  std::string header = file_text(output).substr(0, 1024);
+  EXPECT_NE(header.find("sample_byte_format -s2 01"), std::string::npos) << header;
+}
+
+// The box is as wide as its longest entry needs: Sun's normalized 32-bit
+// codec reads whole, inside a frame that stays closed.
+TEST_F(ChooseInTerminal, BoxWidensForItsLongestEntry) {
+  auto session = start("choose");
+  ASSERT_FALSE(session->wait_for("Select codec format...").empty()) << session->screen();
+  session->send("Down");
+  session->send("Tab");
+  session->send("Tab");
+  for (int i = 0; i < 10; ++i) session->send("Down");
+  std::string screen = session->wait_for("Sun Mono 8000 signed little-endian 32-bit normalized ");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  std::vector<std::string> lines = lines_of(screen);
+  ASSERT_GT(lines.size(), 12u);
+  std::size_t width = lines[0].find_last_not_of(' ') + 1;
+  EXPECT_GT(width, 60u);  // wider than the box's own 60 columns
+  EXPECT_LE(width, 120u);
+  for (std::size_t row = 1; row < 13; ++row)
+    EXPECT_EQ(lines[row].find_last_not_of(' ') + 1, width) << lines[row];
+  std::string buttons = line_with(screen, "Cancel");
+  EXPECT_EQ(buttons.find_last_not_of(' ') + 1, width);
+  EXPECT_EQ(buttons.rfind("OK     ]  |"), width - 11) << buttons;  // still at the right edge
+  session->send("Escape");
+  EXPECT_EQ(finished(), 1);
+}
+
+// A terminal smaller than the box: a plain message instead of a cut box;
+// keys other than Esc do nothing there, and Esc closes it.
+TEST_F(ChooseInTerminal, TooSmallATerminalIsSaidPlainly) {
+  auto session = start("choose", 40, 10);
+  std::string screen = session->wait_for("this one has 40 columns and 10 rows.");
+  ASSERT_FALSE(screen.empty()) << session->screen();
+  EXPECT_NE(screen.find("The terminal is too small for"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("It needs 60 columns and 15 rows;"), std::string::npos) << screen;
+  session->send("Enter");
+  session->send("Escape");
+  EXPECT_EQ(finished(), 1);
+  EXPECT_EQ(file_text(dir.file("out.txt")), "");
   expect_terminal_restored();
 }
 

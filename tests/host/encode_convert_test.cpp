@@ -105,6 +105,109 @@ TEST_F(HostWriting, RefusedCodecLeavesTheOutputAsItWas) {
   }
 }
 
+// A codec the provider does not write is refused before OUT exists, and the
+// message lists the codecs it does write, in its order.
+TEST_F(HostWriting, RefusedCodecNamesTheProvidersCodecsAndCreatesNothing) {
+  struct {
+    const char* provider;
+    const char* codec;
+    const char* offered;
+  } cases[] = {
+      {"ircam", "lshort", "it writes mulaw, alaw, bshort, bint, bfloat\n"},
+      {"aiff", "ulshort",
+       "it writes byte, ubyte, mulaw, alaw, bshort, lshort, ubshort, l24int, b24int, bint, lint, "
+       "bfloat, bdouble\n"},
+      {"nist", "bfloat", "it writes byte, mulaw, bshort, lshort, b24int, l24int, bint, lint\n"},
+  };
+  std::string source = dir.file("source.au");
+  ASSERT_EQ(run("encode -p sun -c bshort -r 8000 -n 2 -i '" + pcmPath + "' -o '" + source + "'"), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codec);
+    std::string out = dir.file("refused.snd");
+    std::string errors;
+    EXPECT_EQ(run("encode -p " + std::string(c.provider) + " -c " + c.codec + " -r 8000 -n 2 -i '" + pcmPath +
+                      "' -o '" + out + "'",
+                  &errors),
+              1);
+    EXPECT_NE(errors.find(std::string("does not write ") + c.codec + "; " + c.offered), std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(run("convert '" + source + "' '" + out + "' -p " + c.provider + " -c " + c.codec, &errors), 1);
+    EXPECT_NE(errors.find(c.offered), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// Rates: 0 is no rate at all (a usage error); above 2147483647 no header
+// holds it; IRCAM's float holds every whole rate only up to 2^24. Each
+// refusal names its limit and creates nothing; the rates at the limits work.
+TEST_F(HostWriting, RatesBeyondWhatTheHeaderHoldsAreRefusedByName) {
+  struct {
+    const char* provider;
+    const char* rate;
+    int status;
+    const char* limit;
+  } cases[] = {
+      {"aiff", "0", 2, "lowest is 1 Hz"},
+      {"aiff", "1", 0, ""},
+      {"sun", "2147483648", 1, "(2147483647 Hz)"},
+      {"sun", "2147483647", 0, ""},
+      {"ircam", "16777217", 1, "exact only up to 16777216 Hz: 16777217 Hz would be written as 16777216 Hz"},
+      {"ircam", "16777216", 0, ""},
+      {"ircam", "16777218", 0, ""},  // even: exact in a float
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.provider) + " " + c.rate);
+    std::string out = dir.file("rate.snd");
+    std::filesystem::remove(out);
+    std::string errors;
+    EXPECT_EQ(run("encode -p " + std::string(c.provider) + " -c bshort -r " + c.rate + " -n 2 -i '" +
+                      pcmPath + "' -o '" + out + "'",
+                  &errors),
+              c.status)
+        << errors;
+    EXPECT_EQ(std::filesystem::exists(out), c.status == 0);
+    if (c.status != 0) {
+      EXPECT_NE(errors.find(c.limit), std::string::npos) << errors;
+    }
+  }
+}
+
+// What convert writes without -c: IN's codec where OUT's provider offers it,
+// otherwise the provider's 16-bit linear codec in its usual byte order; a
+// source of more than 16 bits gets a note, one of 16 or fewer none.
+TEST_F(HostWriting, ConvertsDefaultCodecAndTheNoteForWideSources) {
+  struct {
+    const char* sourceProvider;
+    const char* sourceCodec;
+    const char* out;
+    int written;
+    bool note;
+  } cases[] = {
+      {"aiff", "bshort", "a.nist", 1, false},  // NIST writes bshort: kept
+      {"sun", "b24int", "b.irc", 1, true},     // IRCAM has no 24-bit codec
+      {"aiff", "bfloat", "c.nist", 10, true},  // NIST: little-endian 16-bit
+      {"ircam", "mulaw", "d.aif", 2, false},   // AIFF/AIFC writes mu-law: kept
+      {"aiff", "lshort", "e.au", 1, false},    // Sun has big-endian 16-bit only
+      {"aiff", "byte", "f.irc", 1, false},     // no 8-bit linear codec in IRCAM
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    std::string source = dir.file(std::string("source-") + c.out + ".snd");
+    ASSERT_EQ(run("encode -p " + std::string(c.sourceProvider) + " -c " + c.sourceCodec +
+                  " -r 8000 -n 2 -i '" + pcmPath + "' -o '" + source + "'"),
+              0);
+    std::string out = dir.file(c.out);
+    std::string errors;
+    ASSERT_EQ(run("convert '" + source + "' '" + out + "'", &errors), 0) << errors;
+    EXPECT_EQ(errors.find("the module carries 16-bit samples") != std::string::npos, c.note) << errors;
+    int status = -1;
+    std::string json = fixture::capture_command(sfhost() + " info --json '" + out + "'", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(json.find("\"dataFormat\": " + std::to_string(c.written) + ","), std::string::npos) << json;
+  }
+}
+
 // -c takes a data format code 1-19 or its identifier without "mus_", in any
 // case; the Sun header's encoding field shows which codec was written.
 TEST_F(HostWriting, CodecByNumberOrIdentifier) {
@@ -200,14 +303,14 @@ TEST_F(HostWriting, ConvertTakesProviderAndCodecFromTheCommandLine) {
   EXPECT_EQ(fixture::tag_at(file, 0), ".snd");
   EXPECT_EQ(fixture::be32_at(file, 12), 5u);  // 32-bit linear
   EXPECT_EQ(file.size(), 28u + 2u * pcm.size());
-  // IN's codec is not offered by IRCAM when it is 8-bit: the first codec is taken.
+  // IN's codec is not offered by IRCAM when it is 8-bit: its 16-bit codec is taken.
   std::string eight = dir.file("eight.aiff");
   ASSERT_EQ(fixture::run_command("sox -D -V1 -r 8000 -c 2 -t raw -e signed-integer -b 16 -L '" + pcmPath +
                                  "' -b 8 '" + eight + "'"),
             0);
   std::string irc = dir.file("eight.irc");
   ASSERT_EQ(run("convert '" + eight + "' '" + irc + "'"), 0);
-  EXPECT_EQ(fixture::be32_at(fixture::read_file(irc), 12), 0x00020001u);  // mu-law, IRCAM's first codec
+  EXPECT_EQ(fixture::be32_at(fixture::read_file(irc), 12), 2u);  // 16-bit linear
 }
 
 TEST_F(HostWriting, ConvertRefusesItsOwnInputAndUnknownExtensions) {
@@ -219,7 +322,8 @@ TEST_F(HostWriting, ConvertRefusesItsOwnInputAndUnknownExtensions) {
   EXPECT_EQ(run("convert '" + original + "' '" + dir.file("out.aif") + "' -c nosuch"), 2);
 }
 
-// On a terminal the bar shows the percentage, the rate and the time left.
+// On a terminal the bar shows the percentage, the speed as a multiple of
+// real time and the time left.
 TEST_F(HostWriting, ConvertDrawsAProgressBarOnATerminal) {
   if (fixture::run_command("script --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "script is not installed";
@@ -231,7 +335,8 @@ TEST_F(HostWriting, ConvertDrawsAProgressBarOnATerminal) {
   std::vector<std::uint8_t> bytes = fixture::read_file(transcript);
   std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("100%"), std::string::npos) << text;
-  EXPECT_NE(text.find("frames/s"), std::string::npos) << text;
+  EXPECT_NE(text.find("\u00D7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("frames/s"), std::string::npos) << text;
   EXPECT_NE(text.find("left"), std::string::npos) << text;
 }
 

@@ -102,8 +102,11 @@ TEST_F(ReadCommands, InfoJsonFollowsTheContract) {
                                      {"rate", 44100},
                                      {"dataFormat", 1},
                                      {"codec", "signed big-endian 16-bit"},
+                                     {"bitsPerSample", 16},
                                      {"samples", 88200},
+                                     {"frames", 44100},
                                      {"durationMs", 1000},
+                                     {"durationSeconds", 1.0},
                                      {"fileLength", std::filesystem::file_size(path)}};
   EXPECT_EQ(files[0].dump(), expected.dump());  // the keys in the contract's order too
 }
@@ -164,10 +167,71 @@ TEST_F(ReadCommands, InfoPrintsOneLinePerFile) {
   std::string line_a = text.substr(0, first);
   std::string line_b = text.substr(first + 1, text.find('\n', first + 1) - first - 1);
   EXPECT_NE(line_a.find("AIFF/AIFC"), std::string::npos) << line_a;
-  EXPECT_NE(line_a.find("1000 ms"), std::string::npos) << line_a;
+  EXPECT_NE(line_a.find("8000 frames"), std::string::npos) << line_a;
+  EXPECT_NE(line_a.find("0:00:01.000"), std::string::npos) << line_a;
   EXPECT_NE(line_b.find("Sun"), std::string::npos) << line_b;
   EXPECT_NE(line_b.find("mu-Law"), std::string::npos) << line_b;
   EXPECT_EQ(line_a.find("AIFF/AIFC"), line_b.find("Sun"));  // aligned columns
+}
+
+// "-" is standard input, spooled to a temporary file that is gone afterwards.
+TEST_F(ReadCommands, StandardInputIsReadThroughATemporaryFile) {
+  std::vector<int> values = {5, -5, 300, -300};
+  std::string path = dir.write("in.aif", fixture::aiff_file(2, 2, 16, 8000, fixture::be16_samples(values)));
+  std::string spool = dir.file("spool");
+  std::filesystem::create_directory(spool);
+  std::string prefix = "TMPDIR='" + spool + "' ";
+  int status = -1;
+  nlohmann::json files = nlohmann::json::parse(fixture::capture_command(
+      prefix + SFHOST_PATH + " info --json - '" + path + "' - < '" + path + "' 2>/dev/null", &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0]["path"], "-");
+  files[0]["path"] = files[1]["path"];
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(files[2]["path"], "-");  // a second "-" reads the same copy
+  EXPECT_EQ(files[2]["channels"], 2);
+
+  std::string decoded =
+      fixture::capture_command(prefix + SFHOST_PATH + " decode - < '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(decoded, sfhost("decode '" + path + "'", &status));
+
+  std::string out = dir.file("out.au");
+  EXPECT_EQ(fixture::run_command(prefix + SFHOST_PATH + " convert - '" + out + "' < '" + path + "'"), 0);
+  EXPECT_EQ(sfhost("decode '" + out + "'", &status), decoded);
+
+  // Standard input that is no sound file fails as a file does.
+  std::string message = fixture::capture_command(prefix + SFHOST_PATH + " info - < /dev/null 2>&1", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(message.find("-"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
+// A file cut short: decode and convert deliver what is there, warn on
+// standard error how much that is against the header's claim, and succeed;
+// a whole file gets no warning.
+TEST_F(ReadCommands, CutFilesAreDeliveredWithAWarning) {
+  Bytes whole = fixture::next_file(3, 8000, 2, Bytes{}.zeros(4000));  // 2000 samples of 16 bits
+  std::string full = dir.write("full.au", whole);
+  std::vector<std::uint8_t> bytes = whole.data();
+  bytes.resize(28 + 1000);  // the header and 500 samples
+  std::string cut = dir.file("cut.au");
+  fixture::write_file(cut, bytes);
+  for (const std::string& command : {"decode '" + cut + "' -o '" + dir.file("cut.raw") + "'",
+                                     "convert '" + cut + "' '" + dir.file("cut.aif") + "'"}) {
+    SCOPED_TRACE(command);
+    int status = -1;
+    std::string message = sfhost(command, &status, true);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(message.find("warning: " + cut + " holds 500 of the 2000 samples its header claims"),
+              std::string::npos)
+        << message;
+  }
+  EXPECT_EQ(fixture::read_file(dir.file("cut.raw")).size(), 1000u);
+  int status = -1;
+  EXPECT_EQ(sfhost("decode '" + full + "' -o '" + dir.file("full.raw") + "'", &status, true), "");
+  EXPECT_EQ(sfhost("convert '" + full + "' '" + dir.file("full.aif") + "'", &status, true), "");
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ HostRun sfhost(const std::string& arguments) {
   return run;
 }
 
-const char* const commands[] = {"providers", "formats", "info",  "decode",
-                                "encode",    "convert", "probe", "choose"};
+const char* const commands[] = {"providers", "formats", "codecs", "info",  "decode",
+                                "encode",    "convert", "probe",  "choose"};
 
 TEST(HostUsage, HelpOnEveryCommand) {
   for (const char* command : commands) {
@@ -44,8 +44,7 @@ TEST(HostUsage, UsageErrorsShowTheCommandsUsage) {
     const char* arguments;
     const char* usage;  // what the usage line names
   } cases[] = {
-      {"", "SUBCOMMAND"},
-      {"nosuch", "SUBCOMMAND"},
+      {"", "COMMAND"},
       {"providers --nosuch", "providers"},
       {"formats -p", "formats"},
       {"info", "info"},
@@ -61,6 +60,8 @@ TEST(HostUsage, UsageErrorsShowTheCommandsUsage) {
       {"encode -p nosuch -c bshort -r 8000 -n 2 -o x.aif", "encode"},
       {"encode -p aiff -c nosuch -r 8000 -n 2 -o x.aif", "encode"},
       {"encode -p aiff -c bshort -r 8000 -n 0 -o x.aif", "encode"},
+      {"encode -p aiff -c bshort -r 0 -n 2 -o x.aif", "encode"},
+      {"codecs -p wav", "codecs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -69,7 +70,29 @@ TEST(HostUsage, UsageErrorsShowTheCommandsUsage) {
     std::size_t usage = run.errors.find("Usage: ");
     ASSERT_NE(usage, std::string::npos) << run.errors;
     EXPECT_NE(run.errors.find(c.usage, usage), std::string::npos) << run.errors;
+    // The usage line and a hint, not the whole help.
+    EXPECT_NE(run.errors.find("--help' for more."), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find("Options:"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.out, "");
   }
+}
+
+TEST(HostUsage, UnknownCommandIsNamedWithTheList) {
+  for (const char* arguments : {"nosuch", "--module x.so nosuch --json", "-"}) {
+    SCOPED_TRACE(arguments);
+    HostRun run = sfhost(arguments);
+    EXPECT_EQ(run.status, 2);
+    std::string named = arguments[0] == '-' && arguments[1] == '\0' ? "-" : "nosuch";
+    EXPECT_NE(run.errors.find("unknown command: " + named + "\n"), std::string::npos) << run.errors;
+    for (const char* command : commands) EXPECT_NE(run.errors.find(command), std::string::npos) << command;
+  }
+}
+
+TEST(HostUsage, VersionPrintsAndSucceeds) {
+  HostRun run = sfhost("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("sfhost ", 0), 0u) << run.out;
+  EXPECT_EQ(fixture::lines_of(run.out).size(), 1u) << run.out;
 }
 
 }  // namespace
