@@ -11,6 +11,7 @@
 
 #include "headers/headers.h"
 #include "headers/writers_staging.h"
+#include "io/os_calls.h"
 
 namespace {
 constexpr int first_read_bytes = 32;
@@ -44,6 +45,37 @@ int write_be_field(int descriptor, std::int64_t offset, std::uint32_t value) {
   if (seek_for_update(descriptor, offset) != 0) return -1;
   ssize_t written = write(descriptor, bytes, sizeof bytes);
   if (written == static_cast<ssize_t>(sizeof bytes)) return 0;
+  return report_update_failure(descriptor, "write failed", written < 0 ? errno : ENOSPC);
+}
+
+struct SizeField {
+  std::int64_t offset;
+  std::uint32_t value;
+};
+
+// Fields that lie close together, as in the headers this library writes, go
+// out in one write of the bytes that span them: a writer killed during its
+// close then leaves the header either as it was or wholly updated, never with
+// one count rewritten and another not. 0 when written, -1 after a report, and
+// 1 when the fields lie too far apart (nothing is written then).
+int write_fields_at_once(int descriptor, const SizeField (&fields)[3]) {
+  constexpr std::int64_t span_limit = 256;
+  std::int64_t first = fields[0].offset, end = fields[0].offset + 4;
+  for (const SizeField& field : fields) {
+    first = field.offset < first ? field.offset : first;
+    end = field.offset + 4 > end ? field.offset + 4 : end;
+  }
+  if (end - first > span_limit) return 1;
+  unsigned char span[span_limit];
+  auto count = static_cast<std::size_t>(end - first);
+  if (seek_for_update(descriptor, first) != 0) return -1;
+  ssize_t got = read(descriptor, span, count);
+  if (got != static_cast<ssize_t>(count))
+    return report_update_failure(descriptor, "read failed", got < 0 ? errno : EIO);
+  for (const SizeField& field : fields) put_be_int(span + (field.offset - first), field.value);
+  if (seek_for_update(descriptor, first) != 0) return -1;
+  ssize_t written = mus_os_write(descriptor, span, count);
+  if (written == static_cast<ssize_t>(count)) return 0;
   return report_update_failure(descriptor, "write failed", written < 0 ? errno : ENOSPC);
 }
 
@@ -108,11 +140,16 @@ int update_aiff_header(int descriptor, int data_size) {
   if (form_bytes < 0 || form_bytes > INT32_MAX || ssnd_bytes > INT32_MAX)
     return report_untrusted_header(kind, descriptor, "the data size does not fit its size fields");
 
-  if (write_be_field(descriptor, 4, static_cast<std::uint32_t>(form_bytes)) != 0) return -1;
-  if (write_be_field(descriptor, state.frames_field_offset,
-                     static_cast<std::uint32_t>(data_size / frame_bytes)) != 0)
-    return -1;
-  return write_be_field(descriptor, state.data_size_field_offset, static_cast<std::uint32_t>(ssnd_bytes));
+  const SizeField fields[] = {
+      {4, static_cast<std::uint32_t>(form_bytes)},
+      {state.frames_field_offset, static_cast<std::uint32_t>(data_size / frame_bytes)},
+      {state.data_size_field_offset, static_cast<std::uint32_t>(ssnd_bytes)},
+  };
+  int together = write_fields_at_once(descriptor, fields);
+  if (together != 1) return together;
+  for (const SizeField& field : fields)
+    if (write_be_field(descriptor, field.offset, field.value) != 0) return -1;
+  return 0;
 }
 
 int update_nist_header(int descriptor, int data_size) {

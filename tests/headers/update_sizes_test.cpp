@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "headers/headers.h"
+#include "io/os_calls.h"
 #include "support/bytes.h"
 #include "support/reports.h"
 
@@ -130,6 +131,51 @@ TEST_F(UpdateSizes, AifcFieldsAreFoundWhereverTheChunksLie) {
   EXPECT_EQ(get_be_uint(bytes.data() + 4), 4 + chunks.size() + 92);
   EXPECT_EQ(get_be_uint(bytes.data() + comm_offset + 10), 50u);
   EXPECT_EQ(get_be_uint(bytes.data() + ssnd_offset + 4), 108u);
+}
+
+// The sizes of a header that lie close together go out in one write, so a
+// writer killed during its close leaves the header as it was or wholly
+// updated. Fields farther apart than 256 bytes are written one by one.
+std::vector<std::size_t>& write_sizes() {
+  static std::vector<std::size_t> sizes;
+  return sizes;
+}
+ssize_t counted_write(int descriptor, const void* bytes, std::size_t count) {
+  write_sizes().push_back(count);
+  return write(descriptor, bytes, count);
+}
+
+TEST_F(UpdateSizes, AifcSizesNearEachOtherGoOutInOneWrite) {
+  for (std::size_t note_bytes : {0u, 154u, 156u, 400u}) {
+    SCOPED_TRACE(note_bytes);
+    // A writer's header with an ANNO chunk of `note_bytes` (even) before SSND:
+    // 154 puts the SSND size at the 256th byte from offset 4, 156 beyond it.
+    std::vector<std::uint8_t> header = new_header(mus_aifc, 2, mus_bshort, 0);
+    Bytes file;
+    for (std::size_t i = 0; i < 98; ++i) file.u8(header[i]);
+    if (note_bytes > 0) file.append(fixture::chunk("ANNO", Bytes{}.fill(note_bytes - 8, 'n')));
+    for (std::size_t i = 98; i < header.size(); ++i) file.u8(header[i]);
+    file.put_be32(4, static_cast<std::uint32_t>(file.size() - 8));
+    std::size_t ssnd_size_offset = 102 + note_bytes;
+    file.fill(400, 0x5A);
+    std::string path = dir_.write("spread" + std::to_string(note_bytes), file);
+
+    write_sizes().clear();
+    mus_write_function_t previous = mus_set_write_function(counted_write);
+    EXPECT_EQ(update_file(path, mus_aifc, 400), 0);
+    mus_set_write_function(previous);
+    // From the FORM size at 4 to the end of the SSND size.
+    std::size_t span = ssnd_size_offset + 4 - 4;
+    if (span <= 256) {
+      EXPECT_EQ(write_sizes(), std::vector<std::size_t>{span});
+    } else {
+      EXPECT_TRUE(write_sizes().empty());  // three writes of their own, as before
+    }
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    EXPECT_EQ(get_be_uint(bytes.data() + 4), file.size() - 8);
+    EXPECT_EQ(get_be_uint(bytes.data() + 34), 100u);
+    EXPECT_EQ(get_be_uint(bytes.data() + ssnd_size_offset), 408u);
+  }
 }
 
 TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
