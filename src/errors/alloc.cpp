@@ -1,21 +1,24 @@
 #include "errors/alloc.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 // -1: not armed. Otherwise the number of allocations that still succeed.
-int allocations_left = -1;
-int refused_since_armed = 0;
+// Atomic because allocations happen on every thread; unarmed, the check is
+// one relaxed load.
+std::atomic<int> allocations_left{-1};
+std::atomic<int> refused_since_armed{0};
 
 bool allocation_allowed() {
-  if (allocations_left < 0) return true;
-  if (allocations_left == 0) {
-    ++refused_since_armed;
-    return false;
+  int left = allocations_left.load(std::memory_order_relaxed);
+  while (left > 0) {
+    if (allocations_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) return true;
   }
-  --allocations_left;
-  return true;
+  if (left < 0) return true;
+  refused_since_armed.fetch_add(1, std::memory_order_relaxed);
+  return false;
 }
 }  // namespace
 
@@ -40,8 +43,8 @@ char* mus_strdup(const char* text) {
 }
 
 void mus_arm_allocation_failure(int countdown) {
-  allocations_left = countdown < 0 ? 0 : countdown;
-  refused_since_armed = 0;
+  refused_since_armed.store(0, std::memory_order_relaxed);
+  allocations_left.store(countdown < 0 ? 0 : countdown, std::memory_order_relaxed);
 }
-void mus_disarm_allocation_failure() { allocations_left = -1; }
-int mus_allocations_refused() { return refused_since_armed; }
+void mus_disarm_allocation_failure() { allocations_left.store(-1, std::memory_order_relaxed); }
+int mus_allocations_refused() { return refused_since_armed.load(std::memory_order_relaxed); }

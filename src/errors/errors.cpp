@@ -3,15 +3,29 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "errors/alloc.h"
 
 namespace {
+// The shared message buffer is formatted into under its lock; what a report
+// hands on (to the handler, to standard error, to mus_last_error_text) is the
+// reporting thread's own copy, which no other thread writes.
 char* error_message_buffer = nullptr;
-mus_error_handler_t installed_handler = nullptr;
-char last_error_text[mus_error_buffer_size] = {0};
-int last_error_code = 0;
-std::FILE* message_stream = nullptr;  // null: standard output
+std::mutex message_buffer_lock;
+
+// What each thread installs and last reported. Plain data with zero
+// initialisation, so a new thread starts with no handler, no context and no
+// report, and nothing needs tearing down when it ends.
+struct ThreadReports {
+  mus_error_handler_t handler;
+  mus_error_handler_t handler_before_context;
+  int context_depth;
+  int last_code;
+  std::FILE* message_stream;  // null: standard output
+  char last_text[mus_error_buffer_size];
+};
+thread_local ThreadReports reports{};
 
 struct CodeName {
   int code;
@@ -33,44 +47,47 @@ constexpr CodeName code_names[] = {
     {mus_cant_close_file, "can't close file"},
 };
 
-// vsnprintf cuts a long message to the buffer, terminator included.
-void format_into(char* buffer, const char* format, va_list arguments) {
-  std::vsnprintf(buffer, mus_error_buffer_size, format, arguments);
+// Formats into the shared buffer when there is one (else straight into
+// `out`), cut to the buffer's size, terminator included, and leaves the text
+// in `out`.
+void format_into(char* out, const char* format, va_list arguments) {
+  std::lock_guard<std::mutex> hold(message_buffer_lock);
+  char* text = error_message_buffer != nullptr ? error_message_buffer : out;
+  std::vsnprintf(text, mus_error_buffer_size, format, arguments);
+  if (text != out) std::memcpy(out, text, mus_error_buffer_size);
 }
 }  // namespace
 
 int mus_report_error(int code, const char* format, ...) {
-  char local[mus_error_buffer_size];
-  char* text = error_message_buffer != nullptr ? error_message_buffer : local;
+  char text[mus_error_buffer_size];
   va_list arguments;
   va_start(arguments, format);
   format_into(text, format, arguments);
   va_end(arguments);
 
-  std::memcpy(last_error_text, text, mus_error_buffer_size);
-  last_error_code = code;
-  if (installed_handler != nullptr) return installed_handler(code, text);
+  std::memcpy(reports.last_text, text, mus_error_buffer_size);
+  reports.last_code = code;
+  if (reports.handler != nullptr) return reports.handler(code, reports.last_text);
   std::fputs(text, stderr);
   std::fputc('\n', stderr);
   return 0;
 }
 
 int mus_report_message(const char* format, ...) {
-  char local[mus_error_buffer_size];
-  char* text = error_message_buffer != nullptr ? error_message_buffer : local;
+  char text[mus_error_buffer_size];
   va_list arguments;
   va_start(arguments, format);
   format_into(text, format, arguments);
   va_end(arguments);
-  std::fputs(text, message_stream != nullptr ? message_stream : stdout);
+  std::fputs(text, reports.message_stream != nullptr ? reports.message_stream : stdout);
   return 0;
 }
 
-void mus_set_message_stream(std::FILE* stream) { message_stream = stream; }
+void mus_set_message_stream(std::FILE* stream) { reports.message_stream = stream; }
 
 mus_error_handler_t mus_set_error_handler(mus_error_handler_t handler) {
-  mus_error_handler_t previous = installed_handler;
-  installed_handler = handler;
+  mus_error_handler_t previous = reports.handler;
+  reports.handler = handler;
   return previous;
 }
 
@@ -79,8 +96,20 @@ int mus_context_error_handler(int, const char* text) {
   return 0;
 }
 
-void mus_begin_error_context() { installed_handler = mus_context_error_handler; }
-void mus_end_error_context() { installed_handler = nullptr; }
+// Contexts nest: the outermost begin keeps the handler it replaces, and the
+// matching end puts it back.
+void mus_begin_error_context() {
+  if (reports.context_depth++ == 0) reports.handler_before_context = reports.handler;
+  reports.handler = mus_context_error_handler;
+}
+
+void mus_end_error_context() {
+  if (reports.context_depth == 0) return;
+  if (--reports.context_depth == 0) {
+    reports.handler = reports.handler_before_context;
+    reports.handler_before_context = nullptr;
+  }
+}
 
 const char* mus_error_code_name(int code) {
   for (const CodeName& entry : code_names)
@@ -89,16 +118,21 @@ const char* mus_error_code_name(int code) {
 }
 
 int mus_allocate_error_buffer() {
+  std::lock_guard<std::mutex> hold(message_buffer_lock);
   if (error_message_buffer != nullptr) return 0;
   error_message_buffer = static_cast<char*>(mus_calloc(mus_error_buffer_size, 1));
   return error_message_buffer != nullptr ? 0 : -1;
 }
 
 void mus_release_error_buffer() {
+  std::lock_guard<std::mutex> hold(message_buffer_lock);
   mus_free(error_message_buffer);
   error_message_buffer = nullptr;
 }
 
-const char* mus_error_buffer() { return error_message_buffer; }
-const char* mus_last_error_text() { return last_error_text; }
-int mus_last_error_code() { return last_error_code; }
+const char* mus_error_buffer() {
+  std::lock_guard<std::mutex> hold(message_buffer_lock);
+  return error_message_buffer;
+}
+const char* mus_last_error_text() { return reports.last_text; }
+int mus_last_error_code() { return reports.last_code; }

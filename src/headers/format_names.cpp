@@ -147,9 +147,9 @@ const char* find_name(const FormatWordName (&table)[Count], int word) {
 }
 
 // An AIFC compression type: its four bytes, lowest byte of the word first.
-// The text lives in one static buffer, valid until the next call.
+// The text lives in a buffer of the calling thread, valid until its next call.
 const char* aifc_compression_name(int word) {
-  static char name[5];
+  thread_local char name[5];
   auto bits = static_cast<std::uint32_t>(word);
   for (int i = 0; i < 4; ++i) name[i] = static_cast<char>(bits >> (8 * i));
   name[4] = '\0';

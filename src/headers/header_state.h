@@ -1,6 +1,6 @@
-// HeaderState: the one module-wide record of the header most recently read.
+// HeaderState: each thread's record of the header it read last.
 //
-// Every read overwrites it; a reader sets only the fields its format defines.
+// Every read by the thread overwrites it; a reader sets only the fields its format defines.
 // The header writer stages its bytes in header_buffer, and the header update
 // uses the three offsets the AIFF/AIFC reader leaves behind.
 #pragma once
@@ -45,5 +45,6 @@ struct HeaderState {
   int unfinished;
 };
 
-// The module's one HeaderState (zero until initialize_header_state has run).
+// The calling thread's HeaderState (zero until initialize_header_state has
+// run on that thread).
 HeaderState& header_state();

@@ -10,12 +10,18 @@
 #include "io/io.h"
 
 // ---- Reading frame ---------------------------------------------------------
+// Every thread has a HeaderState of its own: a thread's reads, writes and
+// accessors see only what that thread did. initialize_header_state gives the
+// calling thread its storage (0, or -1 when it cannot be had; tried again on
+// the next call); release_header_states gives back the storage of every
+// thread (the module's release), after which each thread starts afresh.
 int initialize_header_state();
+void release_header_states();
 int read_header_from_path(const char* path);
 int read_header_from_descriptor(int descriptor);
 int recognize_header(int descriptor, const char* name);
 
-// Read accessors: the file most recently read, until the next read.
+// Read accessors: the file the calling thread read last, until its next read.
 int mus_header_samples();
 int mus_header_data_location();
 int mus_header_chans();

@@ -1,4 +1,4 @@
-// The staging buffer shared by the header writers, and the size limit of the
+// Header staging in the writing thread's own header buffer, and the size limit of the
 // headers they write.
 #include "headers/writers_staging.h"
 
@@ -13,8 +13,7 @@
 
 HeaderStager::HeaderStager(int descriptor) : descriptor_(descriptor), buffer_(nullptr) {
   if (initialize_header_state() == 0) buffer_ = header_state().header_buffer;
-  // The state's allocation is tried once only; a writer after a failed one
-  // still says why it writes nothing.
+  // A writer whose thread has no header state says why it writes nothing.
   if (buffer_ == nullptr)
     mus_report_error(mus_memory_allocation_failed, "no header buffer to write a header in\n  [%s[%d] %s]",
                      MUS_LOC("headers"));

@@ -1,6 +1,6 @@
 // Staging of header bytes for the header writers.
 //
-// Headers are assembled in the shared 256-byte header_buffer and written in
+// Headers are assembled in the writing thread's 256-byte header_buffer and written in
 // pieces: whenever 256 bytes are staged they go out and staging starts again
 // at the front of the buffer. The file content is the same however it is cut.
 #pragma once

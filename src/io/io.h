@@ -29,6 +29,9 @@ const char* mus_file_name(int descriptor);
 const FileDescriptorEntry* mus_file_entry(int descriptor);
 // Current length of the table (slots), 0 before the first registration.
 int mus_file_table_length();
+// Frees every entry and the array (the module's release); the table then
+// starts again from no slots.
+void mus_file_release_table();
 
 // ---- Opening and closing (binary mode) ------------------------------------
 int mus_file_open_read(const char* path);

@@ -26,7 +26,12 @@ void module_process_attach(void* instance) {
                               sizeof StandardProviderMakers / sizeof StandardProviderMakers[0]);
 }
 
-void module_process_detach() { registry_clear(); }
+// The providers go first, then every table and buffer of the library, so
+// that an unload and a new load of the module leave nothing behind.
+void module_process_detach() {
+  registry_clear();
+  release_sound_layer();
+}
 
 void module_unload() { registry_release(); }
 

@@ -7,10 +7,21 @@
 
 #include "io/data_format.h"  // mus_sample_t
 
-// ---- One-time initialisation ----------------------------------------------
+struct SoundFileEntry;
+
+// Every operation of the layer may be called from any thread. The table of
+// header facts and the descriptor table are shared and guarded; the header
+// state and the error handler belong to the calling thread. A descriptor is
+// used by one thread at a time, like any file handle.
+
+// ---- One-time initialisation and release -----------------------------------
 // 0, or -1 when the message buffer or the header state cannot be had. Only the
-// first call does any work.
+// first call does any work, whichever thread makes it; the others wait for it.
 int initialize_sound_layer();
+// Gives back every table and buffer of the library (the module's release,
+// when no other thread is inside the library). The next operation initialises
+// the layer afresh.
+void release_sound_layer();
 
 // ---- Queries by path (-1 when no header can be read) ------------------------
 int mus_sound_samples(const char* path);
@@ -29,6 +40,9 @@ int mus_sound_unfinished(const char* path);
 
 // ---- Reading ---------------------------------------------------------------
 int mus_sound_open_input(const char* path);
+// As mus_sound_open_input, and on success `facts` (sound/sound_table.h) holds
+// the facts the descriptor was registered with.
+int mus_sound_open_input_with_facts(const char* path, SoundFileEntry* facts);
 int mus_sound_close_input(int descriptor);
 std::int64_t mus_sound_seek(int descriptor, std::int64_t offset, int origin);
 int discard_entry(const char* path);

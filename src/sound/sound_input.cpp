@@ -12,19 +12,19 @@
 
 namespace {
 
-// The entry for `path` with header-reader reports kept inside the error
+// The facts for `path` with header-reader reports kept inside the error
 // context (they reach standard error without a newline).
-const SoundFileEntry* entry_in_context(const char* path) {
+bool facts_in_context(const char* path, SoundFileEntry* facts) {
   mus_begin_error_context();
-  const SoundFileEntry* entry = entry_for_path(path);
+  bool found = entry_for_path(path, facts);
   mus_end_error_context();
-  return entry;
+  return found;
 }
 
 template <int SoundFileEntry::*Field>
 int query(const char* path) {
-  const SoundFileEntry* entry = entry_in_context(path);
-  return entry != nullptr ? entry->*Field : -1;
+  SoundFileEntry facts;
+  return facts_in_context(path, &facts) ? facts.*Field : -1;
 }
 
 }  // namespace
@@ -40,41 +40,47 @@ int mus_sound_unfinished(const char* path) { return query<&SoundFileEntry::unfin
 
 // A file with no channels or no rate has no duration to speak of: 0.0.
 float mus_sound_duration(const char* path) {
-  const SoundFileEntry* entry = entry_in_context(path);
-  if (entry == nullptr) return -1.0f;
-  std::int64_t samples_per_second = static_cast<std::int64_t>(entry->chans) * entry->srate;
+  SoundFileEntry facts;
+  if (!facts_in_context(path, &facts)) return -1.0f;
+  std::int64_t samples_per_second = static_cast<std::int64_t>(facts.chans) * facts.srate;
   if (samples_per_second == 0) return 0.0f;
-  return static_cast<float>(static_cast<double>(entry->samples) / static_cast<double>(samples_per_second));
+  return static_cast<float>(static_cast<double>(facts.samples) / static_cast<double>(samples_per_second));
 }
 
 int mus_sound_open_input(const char* path) {
+  SoundFileEntry facts;
+  return mus_sound_open_input_with_facts(path, &facts);
+}
+
+// The facts come from one status query of the opened descriptor and one
+// table lookup; the header is read through the descriptor only when the
+// table holds nothing current for the path.
+int mus_sound_open_input_with_facts(const char* path, SoundFileEntry* facts) {
   initialize_sound_layer();
   int descriptor = path != nullptr ? mus_file_open_read(path) : -1;
   int open_error = errno;
-  const SoundFileEntry* entry = nullptr;
+  bool found = false;
   if (descriptor != -1) {
     errno = 0;
-    entry = lookup_entry(path);
-    if (entry == nullptr) entry = create_entry_from_descriptor(descriptor, path);
+    found = entry_for_descriptor(descriptor, path, facts);
   }
   // A descriptor that cannot be registered (no memory for its entry) would
   // open a stream whose every read fails: that is a failed open, not a late
   // surprise for the first Read.
-  bool registered =
-      entry != nullptr && mus_file_register(descriptor, path, entry->data_format, entry->datum_size,
-                                            entry->data_location, entry->chans, entry->header_type) == 0;
+  bool registered = found && mus_file_register(descriptor, path, facts->data_format, facts->datum_size,
+                                               facts->data_location, facts->chans, facts->header_type) == 0;
   if (!registered) {
     // The system's text for the open's own failure, or for the last system
     // error of the header read; a header that was read but not understood
     // leaves no system error to name.
-    int error = descriptor == -1 ? open_error : entry == nullptr ? errno : ENOMEM;
+    int error = descriptor == -1 ? open_error : !found ? errno : ENOMEM;
     const char* reason = error != 0 ? std::strerror(error) : "no readable header";
     mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]",
                      path != nullptr ? path : "(null)", reason, MUS_LOC("sound"));
     if (descriptor != -1) mus_file_close(descriptor);
     return -1;
   }
-  mus_sound_seek(descriptor, entry->data_location, 0);
+  mus_sound_seek(descriptor, facts->data_location, 0);
   return descriptor;
 }
 

@@ -1,45 +1,134 @@
-// The per-path table of header facts: lookup, validation by modification
-// time, creation from HeaderState and release.
+// The per-path table of header facts: lookup through an index beside the
+// slots, validation by the file's status, creation from HeaderState and
+// release, each step under the table's lock.
 #include "sound/sound_table.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "errors/alloc.h"
 #include "errors/errors.h"
 #include "headers/header_state.h"
 #include "headers/headers.h"
 #include "io/io.h"
+#include "io/os_calls.h"
 #include "sound/sound.h"
 
 namespace {
 
-// Module-wide; grows by sound_table_growth_slots and is never released.
+// ---- The slots ---------------------------------------------------------------
+// Grows by sound_table_growth_slots; emptied slots are reused, lowest first.
+// Every slot below first_maybe_empty is taken, so that finding the lowest
+// empty slot does not look at the taken ones before it again and again.
+std::mutex table_lock;
 SoundFileEntry** table_slots = nullptr;
 int table_slot_count = 0;
+int first_maybe_empty = 0;
 
-// Seconds of the file's modification time, or the negative result of a
-// failed status query (which then never equals a stored time of a file that
-// existed).
-int modification_time(const char* path) {
-  struct stat status;
-  int result = stat(path, &status);
-  if (result < 0) return result;
-  return static_cast<int>(status.st_mtime);
+// ---- The index -----------------------------------------------------------------
+// Open addressing with linear probing from the name's hash; each bucket holds
+// a slot number (or -1) and the hash of that slot's name. At most half the
+// buckets are used, and a removal moves later buckets of the same run back, so
+// that no marks of removed entries pile up.
+struct IndexBucket {
+  std::uint64_t hash;
+  int slot;
+};
+IndexBucket* index_buckets = nullptr;
+std::size_t index_capacity = 0;  // 0 or a power of two
+std::size_t index_count = 0;
+constexpr std::size_t least_index_capacity = 64;
+
+std::uint64_t name_hash(const char* name) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p) {
+    hash ^= *p;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::size_t home_bucket(std::uint64_t hash) { return static_cast<std::size_t>(hash) & (index_capacity - 1); }
+
+// The bucket holding the entry of this name, or index_capacity when none.
+std::size_t find_bucket(const char* path, std::uint64_t hash) {
+  if (index_capacity == 0) return index_capacity;
+  for (std::size_t i = home_bucket(hash);; i = (i + 1) & (index_capacity - 1)) {
+    const IndexBucket& bucket = index_buckets[i];
+    if (bucket.slot < 0) return index_capacity;
+    if (bucket.hash == hash && std::strcmp(table_slots[bucket.slot]->name, path) == 0) return i;
+  }
+}
+
+void place_in_index(std::uint64_t hash, int slot) {
+  std::size_t i = home_bucket(hash);
+  while (index_buckets[i].slot >= 0) i = (i + 1) & (index_capacity - 1);
+  index_buckets[i] = {hash, slot};
+  ++index_count;
+}
+
+// Room for one more name; false (the index kept as it was) when a larger
+// index cannot be had.
+bool ensure_index_room() {
+  if ((index_count + 1) * 2 <= index_capacity) return true;
+  std::size_t grown_capacity = index_capacity == 0 ? least_index_capacity : index_capacity * 2;
+  auto* grown = static_cast<IndexBucket*>(mus_calloc(grown_capacity, sizeof(IndexBucket)));
+  if (grown == nullptr) return false;
+  for (std::size_t i = 0; i < grown_capacity; ++i) grown[i].slot = -1;
+  IndexBucket* old_buckets = index_buckets;
+  std::size_t old_capacity = index_capacity;
+  index_buckets = grown;
+  index_capacity = grown_capacity;
+  index_count = 0;
+  for (std::size_t i = 0; i < old_capacity; ++i)
+    if (old_buckets[i].slot >= 0) place_in_index(old_buckets[i].hash, old_buckets[i].slot);
+  mus_free(old_buckets);
+  return true;
+}
+
+void remove_from_index(std::size_t emptied) {
+  std::size_t mask = index_capacity - 1;
+  std::size_t next = emptied;
+  for (;;) {
+    next = (next + 1) & mask;
+    if (index_buckets[next].slot < 0) break;
+    std::size_t home = home_bucket(index_buckets[next].hash);
+    // The bucket at `next` may move back to `emptied` only if its home does
+    // not lie in the cyclic range (emptied, next].
+    bool stays = emptied <= next ? (emptied < home && home <= next) : (emptied < home || home <= next);
+    if (stays) continue;
+    index_buckets[emptied] = index_buckets[next];
+    emptied = next;
+  }
+  index_buckets[emptied].slot = -1;
+  --index_count;
+}
+
+// ---- Entries (all with table_lock held) -----------------------------------------
+
+SoundFileEntry* find_by_name(const char* path) {
+  if (path == nullptr) return nullptr;
+  std::size_t bucket = find_bucket(path, name_hash(path));
+  return bucket < index_capacity ? table_slots[index_buckets[bucket].slot] : nullptr;
 }
 
 void release_entry(SoundFileEntry* entry) {
+  std::size_t bucket = find_bucket(entry->name, name_hash(entry->name));
+  if (bucket < index_capacity) remove_from_index(bucket);
   table_slots[entry->table_index] = nullptr;
+  if (entry->table_index < first_maybe_empty) first_maybe_empty = entry->table_index;
   mus_free(entry->name);
   mus_free(entry);
 }
 
 int lowest_empty_slot() {
-  for (int slot = 0; slot < table_slot_count; ++slot)
+  for (int slot = first_maybe_empty; slot < table_slot_count; ++slot) {
     if (table_slots[slot] == nullptr) return slot;
+  }
+  first_maybe_empty = table_slot_count;
   return -1;
 }
 
@@ -60,27 +149,25 @@ int grow_table() {
 // table cannot grow.
 int take_slot() {
   int slot = lowest_empty_slot();
-  return slot >= 0 ? slot : grow_table();
+  if (slot < 0) slot = grow_table();
+  if (slot >= 0) first_maybe_empty = slot + 1;
+  return slot;
 }
 
-// A zero-filled entry named `path` in the lowest empty slot. The entry and its
-// name are made before a slot is taken, so a failed allocation leaves no
-// partial entry behind.
-SoundFileEntry* allocate_entry(const char* path) {
-  auto* entry = static_cast<SoundFileEntry*>(mus_calloc(1, sizeof(SoundFileEntry)));
-  char* name = mus_strdup(path);
-  int slot = (entry != nullptr && name != nullptr) ? take_slot() : -1;
-  if (slot < 0) {
-    mus_free(name);
-    mus_free(entry);
-    mus_report_error(mus_memory_allocation_failed, "can't allocate sound table entry for %s\n  [%s[%d] %s]",
-                     path, MUS_LOC("sound"));
-    return nullptr;
-  }
-  entry->name = name;
-  entry->table_index = slot;
-  table_slots[slot] = entry;
-  return entry;
+void copy_out(const SoundFileEntry& entry, SoundFileEntry* facts) {
+  *facts = entry;
+  facts->name = nullptr;
+}
+
+bool is_current(const SoundFileEntry& entry, const mus_file_status& status) {
+  return static_cast<int>(status.modified_seconds) == entry.write_date &&
+         status.modified_nanoseconds == entry.write_nanoseconds && status.length == entry.status_length;
+}
+
+void take_status(SoundFileEntry& entry, const mus_file_status& status) {
+  entry.write_date = static_cast<int>(status.modified_seconds);
+  entry.write_nanoseconds = status.modified_nanoseconds;
+  entry.status_length = status.length;
 }
 
 int not_negative(int value) { return value < 0 ? 0 : value; }
@@ -91,29 +178,10 @@ int clamp_to_int(std::int64_t value) {
   return value < 0 ? 0 : static_cast<int>(value);
 }
 
-void copy_header_facts(const char* path, SoundFileEntry* entry) {
-  entry->samples = not_negative(mus_header_samples());
-  entry->data_location = mus_header_data_location();
-  entry->data_format = mus_header_data_format();
-  entry->srate = not_negative(mus_header_srate());
-  entry->chans = not_negative(mus_header_chans());
-  entry->header_type = mus_header_type();
-  entry->true_file_length = mus_header_true_file_length();
-  entry->datum_size = mus_header_bytes_per_sample();
-  entry->unfinished = mus_header_unfinished();
-  entry->write_date = modification_time(path);
-}
-
-SoundFileEntry* entry_from_header_state(const char* path) {
-  SoundFileEntry* entry = allocate_entry(path);
-  if (entry != nullptr) copy_header_facts(path, entry);
-  return entry;
-}
-
 // A raw file has no header to read again, so its entry stays and only the
 // length is taken anew. The data location is not subtracted: a raw file's
 // data starts at 0. A file that can no longer be opened loses its entry.
-SoundFileEntry* refresh_raw_entry(SoundFileEntry* entry, int write_date) {
+SoundFileEntry* refresh_raw_entry(SoundFileEntry* entry, const mus_file_status& status) {
   int descriptor = mus_file_open_read(entry->name);
   if (descriptor < 0) {
     release_entry(entry);
@@ -121,65 +189,161 @@ SoundFileEntry* refresh_raw_entry(SoundFileEntry* entry, int write_date) {
   }
   off_t length = lseek(descriptor, 0, SEEK_END);
   mus_file_close(descriptor);
-  entry->write_date = write_date;
+  take_status(*entry, status);
   entry->true_file_length = clamp_to_int(length);
   entry->samples = clamp_to_int(mus_bytes_to_samples(entry->data_format, length < 0 ? 0 : length));
   return entry;
 }
 
-SoundFileEntry* validate_entry(const char* path, SoundFileEntry* entry) {
-  int write_date = modification_time(path);
-  if (write_date == entry->write_date) return entry;
-  if (entry->header_type != mus_raw) {
-    release_entry(entry);
-    return nullptr;
+// The held entry for `path` copied into `facts` when it is current for
+// `status` (null: the status query failed, and nothing held is current).
+// A stale entry is released, a raw file's refreshed.
+bool current_entry(const char* path, const mus_file_status* status, SoundFileEntry* facts) {
+  std::lock_guard<std::mutex> hold(table_lock);
+  SoundFileEntry* entry = find_by_name(path);
+  if (entry == nullptr) return false;
+  if (status != nullptr && is_current(*entry, *status)) {
+    copy_out(*entry, facts);
+    return true;
   }
-  return refresh_raw_entry(entry, write_date);
+  if (status == nullptr || entry->header_type != mus_raw) {
+    release_entry(entry);
+    return false;
+  }
+  entry = refresh_raw_entry(entry, *status);
+  if (entry == nullptr) return false;
+  copy_out(*entry, facts);
+  return true;
 }
 
-SoundFileEntry* find_by_name(const char* path) {
-  if (path == nullptr) return nullptr;
-  for (int slot = 0; slot < table_slot_count; ++slot) {
-    SoundFileEntry* entry = table_slots[slot];
-    if (entry != nullptr && std::strcmp(entry->name, path) == 0) return entry;
+// The facts of the header the calling thread has just read, with the file's
+// status taken before the read (or a failed status's result, which no later
+// status matches).
+SoundFileEntry facts_from_header_state(const mus_file_status* status, int status_result) {
+  SoundFileEntry facts{};
+  facts.samples = not_negative(mus_header_samples());
+  facts.data_location = mus_header_data_location();
+  facts.data_format = mus_header_data_format();
+  facts.srate = not_negative(mus_header_srate());
+  facts.chans = not_negative(mus_header_chans());
+  facts.header_type = mus_header_type();
+  facts.true_file_length = mus_header_true_file_length();
+  facts.datum_size = mus_header_bytes_per_sample();
+  facts.unfinished = mus_header_unfinished();
+  if (status != nullptr) {
+    take_status(facts, *status);
+  } else {
+    facts.write_date = status_result;
+    facts.status_length = -1;
   }
-  return nullptr;
+  return facts;
+}
+
+// Stores `facts` as the entry for `path`, in the lowest empty slot; when
+// another thread has stored an entry for the path meanwhile, that entry takes
+// these facts and keeps its slot. The entry and its name are made before the
+// lock is taken and the index made roomy before a slot is taken, so a failed
+// allocation leaves no partial entry behind; it is reported once the lock is
+// given back.
+bool store_entry(const char* path, const SoundFileEntry& facts, SoundFileEntry* out) {
+  auto* entry = static_cast<SoundFileEntry*>(mus_calloc(1, sizeof(SoundFileEntry)));
+  char* name = mus_strdup(path);
+  bool stored = false;
+  if (entry != nullptr && name != nullptr) {
+    std::lock_guard<std::mutex> hold(table_lock);
+    SoundFileEntry* held = find_by_name(path);
+    if (held != nullptr) {
+      char* held_name = held->name;
+      int held_slot = held->table_index;
+      *held = facts;
+      held->name = held_name;
+      held->table_index = held_slot;
+      copy_out(*held, out);
+      stored = true;
+    } else if (ensure_index_room()) {
+      int slot = take_slot();
+      if (slot >= 0) {
+        *entry = facts;
+        entry->name = name;
+        entry->table_index = slot;
+        table_slots[slot] = entry;
+        place_in_index(name_hash(name), slot);
+        copy_out(*entry, out);
+        entry = nullptr;
+        name = nullptr;
+        stored = true;
+      }
+    }
+  }
+  mus_free(name);
+  mus_free(entry);
+  if (!stored)
+    mus_report_error(mus_memory_allocation_failed, "can't allocate sound table entry for %s\n  [%s[%d] %s]",
+                     path, MUS_LOC("sound"));
+  return stored;
 }
 
 }  // namespace
 
-SoundFileEntry* lookup_entry(const char* path) {
-  SoundFileEntry* entry = find_by_name(path);
-  return entry != nullptr ? validate_entry(path, entry) : nullptr;
+bool entry_for_path(const char* path, SoundFileEntry* facts) {
+  if (path == nullptr) return false;
+  mus_file_status status{};
+  int status_result = mus_os_status(path, &status);
+  const mus_file_status* known = status_result == 0 ? &status : nullptr;
+  if (current_entry(path, known, facts)) return true;
+  initialize_sound_layer();
+  if (!sound_layer_ready() || read_header_from_path(path) == -1) return false;
+  return store_entry(path, facts_from_header_state(known, status_result), facts);
 }
 
-SoundFileEntry* entry_for_path(const char* path) {
-  if (path == nullptr) return nullptr;
-  SoundFileEntry* entry = lookup_entry(path);
-  if (entry != nullptr) return entry;
+bool entry_for_descriptor(int descriptor, const char* path, SoundFileEntry* facts) {
+  if (path == nullptr) return false;
+  mus_file_status status{};
+  int status_result = mus_os_descriptor_status(descriptor, &status);
+  const mus_file_status* known = status_result == 0 ? &status : nullptr;
+  if (current_entry(path, known, facts)) return true;
   initialize_sound_layer();
-  if (!sound_layer_ready() || read_header_from_path(path) == -1) return nullptr;
-  return entry_from_header_state(path);
-}
-
-SoundFileEntry* create_entry_from_descriptor(int descriptor, const char* path) {
-  initialize_sound_layer();
-  if (!sound_layer_ready() || read_header_from_descriptor(descriptor) == -1) return nullptr;
-  return entry_from_header_state(path);
+  if (!sound_layer_ready() || read_header_from_descriptor(descriptor) == -1) return false;
+  return store_entry(path, facts_from_header_state(known, status_result), facts);
 }
 
 int discard_entry(const char* path) {
+  std::lock_guard<std::mutex> hold(table_lock);
   SoundFileEntry* entry = find_by_name(path);
   if (entry == nullptr) return -1;
   release_entry(entry);
   return 0;
 }
 
-int sound_table_slot_count() { return table_slot_count; }
+void release_sound_table() {
+  std::lock_guard<std::mutex> hold(table_lock);
+  for (int slot = 0; slot < table_slot_count; ++slot) {
+    if (table_slots[slot] == nullptr) continue;
+    mus_free(table_slots[slot]->name);
+    mus_free(table_slots[slot]);
+  }
+  mus_free(table_slots);
+  mus_free(index_buckets);
+  table_slots = nullptr;
+  table_slot_count = 0;
+  first_maybe_empty = 0;
+  index_buckets = nullptr;
+  index_capacity = 0;
+  index_count = 0;
+}
+
+int sound_table_slot_count() {
+  std::lock_guard<std::mutex> hold(table_lock);
+  return table_slot_count;
+}
 
 const SoundFileEntry* sound_table_entry_at(int slot) {
+  std::lock_guard<std::mutex> hold(table_lock);
   if (slot < 0 || slot >= table_slot_count) return nullptr;
   return table_slots[slot];
 }
 
-const SoundFileEntry* sound_table_find(const char* path) { return find_by_name(path); }
+const SoundFileEntry* sound_table_find(const char* path) {
+  std::lock_guard<std::mutex> hold(table_lock);
+  return find_by_name(path);
+}

@@ -2,10 +2,18 @@
 // several questions a reader stream asks about one file read its header once.
 // Internal to the sound-file layer; the tests look inside through the
 // introspection functions at the end.
+//
+// The table is shared by every thread. Each operation takes the table's lock
+// for its own step only and hands out copies of entries, never the entries
+// themselves; headers are read with no lock held (into the reading thread's
+// own HeaderState), and no report is made while the lock is held.
 #pragma once
 
+#include <cstdint>
+
 // The facts of one path, filled once from HeaderState and reused while the
-// file's modification time stays the same.
+// file stays as it was: the same modification time, to the nanosecond, and
+// the same length.
 struct SoundFileEntry {
   char* name;         // the path exactly as given (owned copy); the key
   int table_index;    // the slot that holds this entry
@@ -17,30 +25,37 @@ struct SoundFileEntry {
   int header_type;
   int data_format;
   int true_file_length;  // bytes, when the header was read
-  int write_date;        // modification time in seconds, or the failed status result
+  int write_date;        // modification time in whole seconds
   int unfinished;        // 1 when its writer never finished the header (HeaderState::unfinished)
+  // What the status query said when the entry was filled: the part of the
+  // modification time below the second, and the file's length.
+  std::int32_t write_nanoseconds;
+  std::int64_t status_length;
 };
 
 // Slots are added this many at a time and never removed.
 inline constexpr int sound_table_growth_slots = 16;
 
-// The current entry for `path`: the cached one while its file is unchanged
-// (a raw file's entry refreshed in place), otherwise one made by reading the
-// header. Null when the path is null or no header can be read.
-SoundFileEntry* entry_for_path(const char* path);
+// The current facts for `path` copied into `facts` (its name left null): the
+// cached entry while its file is unchanged (a raw file's entry refreshed in
+// place), otherwise a new one made by reading the header. False when the path
+// is null or no header can be read; `facts` is then left as it was.
+bool entry_for_path(const char* path, SoundFileEntry* facts);
 
-// The entry holding exactly this name, validated against the file; null when
-// none is held or the one held was stale (it is then released).
-SoundFileEntry* lookup_entry(const char* path);
-
-// A new entry for `path` from the header read through the open `descriptor`.
-SoundFileEntry* create_entry_from_descriptor(int descriptor, const char* path);
+// As entry_for_path for a file the caller holds open as `descriptor`: one
+// status query of the descriptor, and the header read through it when the
+// table holds nothing current for `path`.
+bool entry_for_descriptor(int descriptor, const char* path, SoundFileEntry* facts);
 
 // True once the one-time initialisation has succeeded; the layer reads no
 // header while this is false.
 bool sound_layer_ready();
 
-// ---- Introspection (tests) --------------------------------------------------
+// Frees every entry, the slots and the index (the module's release); the
+// table then starts again from no slots.
+void release_sound_table();
+
+// ---- Introspection (tests; only while no other thread uses the table) ------
 int sound_table_slot_count();
 // The entry in `slot`, or null for an empty or out-of-range slot.
 const SoundFileEntry* sound_table_entry_at(int slot);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "sound/sound.h"
+#include "sound/sound_table.h"
 #include "streams/durations.h"
 #include "streams/positions.h"
 
@@ -38,36 +39,38 @@ void SoundFileReader::closeDescriptor() {
   releaseTransferBuffer();
 }
 
-// The questions go to the table by path after mus_sound_open_input has made
-// the path's entry current, so they cost no further header read. Refused:
+// The facts are those mus_sound_open_input_with_facts registered the
+// descriptor with: one status query and one table lookup for all of them.
+// Refused:
 // another header type; no channels or more than the 16-bit block alignment
 // can carry; samples the sample reader cannot convert (an AIFC "ima4" file's
 // -1, 12-bit data), which would otherwise come out as silence; a data
 // location before the start of the file (a Sun header's offset word with its
 // top bit set), from which the header's own bytes would come out as sound.
-bool SoundFileReader::takeFileFacts(const char* path) {
-  if (!acceptsHeaderType(mus_sound_header_type(path))) return false;
-  int chans = mus_sound_chans(path);
-  int format = mus_sound_data_format(path);
+bool SoundFileReader::takeFileFacts(const SoundFileEntry& facts) {
+  if (!acceptsHeaderType(facts.header_type)) return false;
+  int chans = facts.chans;
+  int format = facts.data_format;
   if (chans < 1 || chans > max_channels || !mus_data_format_is_convertible(format)) return false;
-  if (mus_sound_data_location(path) < 0) return false;
-  sampleCount = mus_sound_samples(path);
-  waveFormat = pcm16_format(chans, mus_sound_srate(path));
+  if (facts.data_location < 0) return false;
+  sampleCount = facts.samples;
+  waveFormat = pcm16_format(chans, facts.srate);
   // The entry's samples over channels × rate, as mus_sound_duration has it,
   // but counted exactly in whole milliseconds.
   durationMs = whole_milliseconds(sampleCount, std::int64_t{chans} * waveFormat.nSamplesPerSec);
-  fileLength = mus_sound_length(path);
+  fileLength = facts.true_file_length;
   dataFormat = format;
-  dataLocation = mus_sound_data_location(path);
+  dataLocation = facts.data_location;
   return true;
 }
 
 ResultCode SoundFileReader::Open(const char* path) {
   Close();
   if (path == nullptr) return ResultFailed;
-  descriptor = mus_sound_open_input(path);
+  SoundFileEntry facts;
+  descriptor = mus_sound_open_input_with_facts(path, &facts);
   if (descriptor == -1) return ResultFailed;
-  if (!takeFileFacts(path)) {
+  if (!takeFileFacts(facts)) {
     closeDescriptor();
     return ResultFailed;
   }

@@ -10,6 +10,8 @@
 #include "io/data_format.h"
 #include "streams/module_reader_stream.h"
 
+struct SoundFileEntry;
+
 class SoundFileReader : public ModuleReaderStream {
  public:
   SoundFileReader() = default;
@@ -39,7 +41,7 @@ class SoundFileReader : public ModuleReaderStream {
  private:
   // The file's facts, taken from the sound-file table after the open; false
   // for a file this reader does not deliver.
-  bool takeFileFacts(const char* path);
+  bool takeFileFacts(const SoundFileEntry& facts);
   // Reads up to `frames` frames into `out`; the frames delivered, or -1.
   std::int64_t readFrames(unsigned char* out, std::int64_t frames);
   void closeDescriptor();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "errors/alloc.h"
 #include "errors/errors.h"
@@ -96,6 +97,60 @@ TEST(ErrorCodes, NamesOfEveryCode) {
       {58, "can't close file"},
   };
   for (const Case& c : cases) EXPECT_STREQ(mus_error_code_name(c.code), c.text) << c.code;
+}
+
+}  // namespace
+
+namespace {
+
+int otherHandlerCalls = 0;
+int countingHandler(int, const char*) {
+  ++otherHandlerCalls;
+  return 0;
+}
+
+TEST(ErrorContext, EndPutsBackTheHandlerInstalledBeforeEvenWhenNested) {
+  mus_set_error_handler(recordingHandler);
+  mus_begin_error_context();
+  mus_begin_error_context();
+  mus_end_error_context();
+  testing::internal::CaptureStderr();
+  mus_report_error(mus_header_read_failed, "still%s", "inside");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "stillinside");
+  mus_end_error_context();
+  seenText.clear();
+  mus_report_error(mus_header_read_failed, "after");
+  EXPECT_EQ(seenText, "after");
+  // An end without a begin changes nothing.
+  mus_end_error_context();
+  EXPECT_EQ(mus_set_error_handler(nullptr), recordingHandler);
+}
+
+// Each thread has its own handler, context and last report: a report made on
+// one thread never reaches the handler another installed.
+TEST(ErrorReport, HandlersAndLastReportsBelongToTheirThread) {
+  otherHandlerCalls = 0;
+  mus_set_error_handler(countingHandler);
+  mus_report_error(mus_write_error, "main thread");
+  std::string workerText;
+  int workerCode = 0;
+  std::thread worker([&] {
+    EXPECT_EQ(mus_set_error_handler(recordingHandler), nullptr);
+    EXPECT_EQ(mus_last_error_code(), 0);
+    mus_begin_error_context();
+    mus_end_error_context();
+    mus_report_error(mus_cant_open_file, "worker %d", 2);
+    workerText = mus_last_error_text();
+    workerCode = mus_last_error_code();
+    mus_set_error_handler(nullptr);
+  });
+  worker.join();
+  EXPECT_EQ(otherHandlerCalls, 1);
+  EXPECT_EQ(workerText, "worker 2");
+  EXPECT_EQ(workerCode, mus_cant_open_file);
+  EXPECT_STREQ(mus_last_error_text(), "main thread");
+  EXPECT_EQ(mus_last_error_code(), mus_write_error);
+  EXPECT_EQ(mus_set_error_handler(nullptr), countingHandler);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "headers/headers.h"
 #include "support/bytes.h"
 
@@ -36,6 +39,37 @@ TEST(HeaderState, AccessorsOutsideTheArraysGiveMinusOne) {
   EXPECT_EQ(mus_header_loop_mode(2), -1);
   header_state().loop_starts[0] = 7;  // whatever an earlier read in this process left
   EXPECT_EQ(mus_header_loop_start(0), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// A header read on one thread leaves what another thread read untouched.
+TEST(HeaderState, EachThreadSeesTheHeaderItReadLast) {
+  fixture::TempDir dir;
+  std::string stereo =
+      dir.write("stereo.au",
+                fixture::Bytes{}.text(".snd").be32(28).be32(8).be32(3).be32(44100).be32(2).be32(0).zeros(8));
+  std::string mono = dir.write(
+      "mono.au", fixture::Bytes{}.text(".snd").be32(28).be32(4).be32(2).be32(8000).be32(1).be32(0).zeros(4));
+  ASSERT_EQ(read_header_from_path(stereo.c_str()), 0);
+  int workerChans = 0, workerRate = 0;
+  unsigned char* workerBuffer = nullptr;
+  std::thread worker([&] {
+    EXPECT_EQ(mus_header_chans(), 0);  // nothing read on this thread yet
+    ASSERT_EQ(read_header_from_path(mono.c_str()), 0);
+    workerChans = mus_header_chans();
+    workerRate = mus_header_srate();
+    workerBuffer = header_state().header_buffer;
+  });
+  worker.join();
+  EXPECT_EQ(workerChans, 1);
+  EXPECT_EQ(workerRate, 8000);
+  EXPECT_NE(workerBuffer, header_state().header_buffer);
+  EXPECT_EQ(mus_header_chans(), 2);
+  EXPECT_EQ(mus_header_srate(), 44100);
+  EXPECT_EQ(mus_header_data_format(), mus_bshort);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "errors/alloc.h"
 #include "errors/errors.h"
@@ -36,24 +37,40 @@ class SoundTable : public ::testing::Test {
 
 TEST_F(SoundTable, QueriesOfAnUnchangedFileReadItsHeaderOnce) {
   std::string path = dir.write("tone.aif", stereo_aiff(10));
-  ASSERT_TRUE(fixture::set_modification_time(path, some_time));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time, 500));
   EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
 
-  // New content under the same modification time is not noticed: the second
-  // question is answered from the entry, without reading the header.
-  dir.write("tone.aif", fixture::aiff_file(1, 10, 16, 22050, Bytes{}.zeros(20)));
-  ASSERT_TRUE(fixture::set_modification_time(path, some_time));
+  // New content of the same length under the same modification time is not
+  // noticed: the second question is answered from the entry, without reading
+  // the header.
+  dir.write("tone.aif", fixture::aiff_file(1, 20, 16, 22050, Bytes{}.zeros(40)));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time, 500));
   EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
   EXPECT_EQ(mus_sound_srate(path.c_str()), 44100);
 
-  // A new modification time makes the next question read the header again.
-  ASSERT_TRUE(fixture::set_modification_time(path, some_time + 1));
+  // A modification time one nanosecond later makes the next question read
+  // the header again.
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time, 501));
   EXPECT_EQ(mus_sound_chans(path.c_str()), 1);
   EXPECT_EQ(mus_sound_srate(path.c_str()), 22050);
   const SoundFileEntry* entry = sound_table_find(path.c_str());
   ASSERT_NE(entry, nullptr);
-  EXPECT_EQ(entry->write_date, some_time + 1);
+  EXPECT_EQ(entry->write_date, some_time);
+  EXPECT_EQ(entry->write_nanoseconds, 501);
   EXPECT_EQ(sound_table_entry_at(entry->table_index), entry);
+}
+
+// A file rewritten within the same instant of its file system's clock (or
+// with its old time put back) but with another length is noticed too.
+TEST_F(SoundTable, AnotherLengthUnderTheSameTimeReadsTheHeaderAgain) {
+  std::string path = dir.write("rewritten.aif", stereo_aiff(10));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time, 7));
+  ASSERT_EQ(mus_sound_chans(path.c_str()), 2);
+  dir.write("rewritten.aif", fixture::aiff_file(1, 8, 16, 8000, Bytes{}.zeros(16)));
+  ASSERT_TRUE(fixture::set_modification_time(path, some_time, 7));
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 1);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), 8000);
+  EXPECT_EQ(mus_sound_length(path.c_str()), 54 + 16);
 }
 
 TEST_F(SoundTable, EveryQueryAnswersFromTheEntry) {
@@ -192,6 +209,44 @@ TEST_F(SoundTable, DiscardEntry) {
   EXPECT_EQ(discard_entry(path.c_str()), -1);
   EXPECT_EQ(discard_entry(nullptr), -1);
   EXPECT_EQ(sound_table_slot_count(), slots);
+}
+
+// The index beside the slots finds every held name after it has grown and
+// after removals in any order, and never a released one.
+TEST_F(SoundTable, EveryHeldNameIsFoundAfterGrowthAndRemovals) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 300; ++i) {
+    paths.push_back(dir.write("many" + std::to_string(i) + ".aif", stereo_aiff(1)));
+    ASSERT_EQ(mus_sound_chans(paths.back().c_str()), 2);
+  }
+  auto released = [](int i) { return i % 3 == 0 || i % 7 == 2; };
+  for (int i = 299; i >= 0; --i) {
+    if (i % 3 == 0) {
+      ASSERT_EQ(discard_entry(paths[i].c_str()), 0);
+    }
+  }
+  for (int i = 0; i < 300; ++i) {
+    if (i % 7 == 2 && i % 3 != 0) {
+      ASSERT_EQ(discard_entry(paths[i].c_str()), 0);
+    }
+  }
+  for (int i = 0; i < 300; ++i) {
+    const SoundFileEntry* entry = sound_table_find(paths[i].c_str());
+    if (released(i)) {
+      EXPECT_EQ(entry, nullptr) << i;
+      continue;
+    }
+    ASSERT_NE(entry, nullptr) << i;
+    EXPECT_EQ(sound_table_entry_at(entry->table_index), entry);
+    EXPECT_EQ(paths[i], entry->name);
+  }
+  for (int i = 0; i < 300; ++i) {
+    if (released(i)) {
+      EXPECT_EQ(mus_sound_srate(paths[i].c_str()), 44100) << i;
+    }
+  }
+  for (const std::string& path : paths) EXPECT_NE(sound_table_find(path.c_str()), nullptr);
+  for (const std::string& path : paths) discard_entry(path.c_str());
 }
 
 TEST_F(SoundTable, AllocationFailureLeavesNoPartialEntry) {

@@ -106,10 +106,10 @@ inline Bytes be16_samples(const std::vector<int>& values) {
 }
 
 // Sets the modification (and access) time of `path` to `seconds`.
-inline bool set_modification_time(const std::string& path, long seconds) {
+inline bool set_modification_time(const std::string& path, long seconds, long nanoseconds = 0) {
   struct timespec times[2];
   times[0].tv_sec = seconds;
-  times[0].tv_nsec = 0;
+  times[0].tv_nsec = nanoseconds;
   times[1] = times[0];
   return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
