@@ -2,6 +2,8 @@
 // PCM. The host calls slots 0-9 by position, so their order is frozen.
 // A reader is created closed by a provider (CreateReader), opened by the host
 // on a path, and handed back through StreamProvider::DestroyReader.
+// Readers on different threads run concurrently, on one file or on many; one
+// reader is used by one thread at a time.
 #pragma once
 
 #include <cstdint>

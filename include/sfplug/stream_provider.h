@@ -3,11 +3,15 @@
 // below is frozen; new operations may only be appended.
 //
 // Common rules: every operation tests its arguments before it writes any
-// output and writes nothing when it fails; nothing is printed. Providers are
-// immutable, so the discovery and format operations (slots 0-3, 7, 13, 14) may
-// be called from any thread; operations that open or write files reach the
-// unsynchronised state of the sound-file layer and must come from one thread
-// at a time.
+// output and writes nothing when it fails; nothing is printed.
+//
+// Threads: every provider, reader and writer operation may be called from any
+// thread at any time, and operations on different streams (or a provider's
+// operations beside any stream's) run concurrently. A single stream object is
+// like a file handle: two threads that use the same reader or writer at once
+// must take turns, which the host arranges. The configuration dialog (slot 8)
+// runs on the calling thread and returns when it is closed; the module holds
+// no lock of its own while it waits on a dialog or calls back into the host.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // The host calls slots 0-9 by position, so their order is frozen. A writer is
 // created closed by a provider (CreateWriter), opened by the host on a path,
 // and handed back through StreamProvider::DestroyWriter, which closes it and
-// so finishes the file's header.
+// so finishes the file's header. Writers on different threads run
+// concurrently, each on a file of its own; one writer is used by one thread at
+// a time.
 #pragma once
 
 #include <cstdint>
