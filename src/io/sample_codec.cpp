@@ -4,6 +4,7 @@
 // code to its instances, so the per-sample loops never look at the code.
 #include "io/sample_codec.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,7 @@ template <int Bytes, bool BigEndian, bool Unsigned, int ScaleShift>
 struct IntegerSample {
   static constexpr int bytes = Bytes;
   static constexpr int bits = Bytes * 8;
+  static constexpr bool big_endian = BigEndian;
   static_assert(!Unsigned || bits <= 16);
 
   static mus_sample_t decode(const unsigned char* p) {
@@ -98,8 +100,12 @@ struct IntegerSample {
       return mus_pcm16_from_internal(decode(p));
     } else if constexpr (bits == 32) {
       return static_cast<std::int16_t>(static_cast<int32_t>(load_word<4, BigEndian>(p)) >> 16);
+    } else if constexpr (Bytes == 2) {
+      // The word itself; an unsigned one has its top bit flipped.
+      return static_cast<std::int16_t>(load_word<2, BigEndian>(p) ^ (Unsigned ? 0x8000u : 0u));
     } else {
-      return static_cast<std::int16_t>(decode(p) >> 8);
+      // The byte as the high half (an unsigned one, less 128, has its top bit flipped).
+      return static_cast<std::int16_t>(static_cast<std::uint16_t>((*p ^ (Unsigned ? 0x80u : 0u)) << 8));
     }
   }
 
@@ -147,7 +153,24 @@ struct FloatSample {
     return beyond_range(scaled);
   }
 
-  static std::int16_t pcm16(const unsigned char* p) { return mus_pcm16_from_internal(decode(p)); }
+  // mus_pcm16_from_internal(decode(p)) without a branch: every scaled value
+  // beyond 2^24 in size gives the extreme PCM sample, whether decode would
+  // have saturated it or not, so it is held there before the truncation
+  // (which is then always defined); NaN becomes silence.
+  static std::int16_t pcm16(const unsigned char* p) {
+    WordOf<bytes> bits = load_word<bytes, BigEndian>(p);
+    Float value;
+    std::memcpy(&value, &bits, sizeof value);
+    constexpr Float hold = 16777216.0;  // 2^24
+    Float scaled = value * static_cast<Float>(mus_internal_full_scale);
+    scaled = scaled == scaled ? scaled : 0;
+    scaled = scaled < -hold ? -hold : scaled;
+    scaled = scaled > hold ? hold : scaled;
+    int32_t shifted = static_cast<int32_t>(scaled) >> 8;
+    return static_cast<std::int16_t>(shifted < INT16_MIN   ? INT16_MIN
+                                     : shifted > INT16_MAX ? INT16_MAX
+                                                           : shifted);
+  }
   static constexpr bool pcm16_as_stored = false;
 
   static void encode(mus_sample_t sample, unsigned char* p) {
@@ -159,6 +182,19 @@ struct FloatSample {
 };
 
 // ---- G.711 ----------------------------------------------------------------------
+// The code byte of every 16-bit value, indexed by the value's bits; made on
+// first use (once per process, not at each load of the module).
+template <unsigned char (*Encode)(int)>
+const std::array<unsigned char, 65536>& code_table() {
+  static const std::array<unsigned char, 65536> table = [] {
+    std::array<unsigned char, 65536> codes{};
+    for (int bits = 0; bits < 65536; ++bits)
+      codes[static_cast<std::size_t>(bits)] = Encode(static_cast<std::int16_t>(bits));
+    return codes;
+  }();
+  return table;
+}
+
 // One code byte per sample, a 16-bit linear value on the other side.
 template <const int* DecodeTable, unsigned char (*Encode)(int)>
 struct CompandedSample {
@@ -167,6 +203,8 @@ struct CompandedSample {
   static std::int16_t pcm16(const unsigned char* p) { return static_cast<std::int16_t>(DecodeTable[*p]); }
   static constexpr bool pcm16_as_stored = false;
   static void encode(mus_sample_t sample, unsigned char* p) { *p = Encode(sample >> 8); }
+  // Host PCM is 16-bit already: its code byte is looked up.
+  static const std::array<unsigned char, 65536>& codes() { return code_table<Encode>(); }
 };
 
 // ---- Loops over a chunk ------------------------------------------------------
@@ -218,8 +256,45 @@ void to_pcm16_strided(const unsigned char* __restrict bytes, std::size_t stride_
   }
 }
 
+// Packed 24-bit samples, four at a time: the 12 bytes of four samples lie in
+// two overlapping 64-bit words (bytes 0-7 and 4-11), loaded in the samples'
+// byte order, and each PCM sample is the 16 bits of its sample's two high
+// bytes, shifted out of one of them.
+template <bool BigEndian>
+void packed24_to_pcm16(const unsigned char* __restrict bytes, unsigned char* __restrict pcm,
+                       std::size_t count) {
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const unsigned char* p = bytes + 3 * k;
+    uint64_t low = load_word<8, BigEndian>(p);
+    uint64_t high = load_word<8, BigEndian>(p + 4);
+    // Big-endian: the high bytes at 0, 3, 6 and 9 (byte j of a word is bits
+    // 56 - 8j up). Little-endian: at 1, 4, 7 and 10 (bits 8j up).
+    std::uint16_t words[4];
+    if constexpr (BigEndian) {
+      words[0] = static_cast<std::uint16_t>(low >> 48);
+      words[1] = static_cast<std::uint16_t>(low >> 24);
+      words[2] = static_cast<std::uint16_t>(low);
+      words[3] = static_cast<std::uint16_t>(high >> 8);
+    } else {
+      words[0] = static_cast<std::uint16_t>(low >> 8);
+      words[1] = static_cast<std::uint16_t>(high);
+      words[2] = static_cast<std::uint16_t>(high >> 24);
+      words[3] = static_cast<std::uint16_t>(high >> 48);
+    }
+    std::memcpy(pcm + 2 * k, words, sizeof words);
+  }
+  for (; k < count; ++k) {
+    auto value = static_cast<std::int16_t>(load_word<2, BigEndian>(bytes + 3 * k + (BigEndian ? 0 : 1)));
+    std::memcpy(pcm + 2 * k, &value, sizeof value);
+  }
+}
+
 template <typename Sample>
 void to_pcm16(const unsigned char* bytes, std::size_t stride_bytes, unsigned char* pcm, std::size_t count) {
+  if constexpr (Sample::bytes == 3) {
+    if (stride_bytes == 3) return packed24_to_pcm16<Sample::big_endian>(bytes, pcm, count);
+  }
   if (stride_bytes == Sample::bytes)
     return to_pcm16_strided<Sample, Sample::bytes>(bytes, stride_bytes, pcm, count);
   to_pcm16_strided<Sample, 0>(bytes, stride_bytes, pcm, count);
@@ -237,29 +312,36 @@ void to_pcm16_in_place(unsigned char* bytes, std::size_t count) {
 }
 
 // Host PCM as the writer streams take it: signed 16-bit little-endian, or
-// unsigned 8-bit; either becomes the internal sample the general path makes of
-// it (16-bit x 256, 8-bit less 128 x 65536) and is encoded as that.
+// unsigned 8-bit. Either is a 16-bit value v (8-bit: less 128, times 256)
+// whose internal sample, as the general path makes it, is v x 256.
 struct Pcm16Source {
   static constexpr std::size_t bytes = 2;
-  static mus_sample_t internal(const unsigned char* p) {
-    return static_cast<std::int16_t>(load_word<2, false>(p)) * 256;
+  static std::int16_t value(const unsigned char* p) {
+    return static_cast<std::int16_t>(load_word<2, false>(p));
   }
 };
 struct Pcm8Source {
   static constexpr std::size_t bytes = 1;
-  static mus_sample_t internal(const unsigned char* p) { return (int32_t{*p} - 128) * 65536; }
+  static std::int16_t value(const unsigned char* p) {
+    return static_cast<std::int16_t>((int32_t{*p} - 128) * 256);
+  }
 };
 
 template <typename Sample, typename Source>
 void from_pcm(const unsigned char* __restrict pcm, std::size_t count, unsigned char* __restrict bytes,
               std::size_t stride_bytes) {
-  if (stride_bytes == Sample::bytes) {
+  const std::size_t stride = stride_bytes;
+  if constexpr (requires { Sample::codes(); }) {
+    const unsigned char* codes = Sample::codes().data();
     for (std::size_t k = 0; k < count; ++k)
-      Sample::encode(Source::internal(pcm + k * Source::bytes), bytes + k * Sample::bytes);
-    return;
+      bytes[k * stride] = codes[static_cast<std::uint16_t>(Source::value(pcm + k * Source::bytes))];
+  } else if (stride == Sample::bytes) {
+    for (std::size_t k = 0; k < count; ++k)
+      Sample::encode(Source::value(pcm + k * Source::bytes) * 256, bytes + k * Sample::bytes);
+  } else {
+    for (std::size_t k = 0; k < count; ++k)
+      Sample::encode(Source::value(pcm + k * Source::bytes) * 256, bytes + k * stride);
   }
-  for (std::size_t k = 0; k < count; ++k)
-    Sample::encode(Source::internal(pcm + k * Source::bytes), bytes + k * stride_bytes);
 }
 
 struct Codec {

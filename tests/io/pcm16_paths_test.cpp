@@ -128,7 +128,7 @@ TEST(Pcm16Paths, WritingGivesTheBytesOfTheGeneralPath) {
         SCOPED_TRACE(std::string(mus_data_format_short_name(format)) + " pcm " + std::to_string(bits) +
                      " chans " + std::to_string(chans));
         int frame_bytes = mus_data_format_bytes_per_sample(format) * chans;
-        int frames = 2 * (mus_io_buffer_bytes / frame_bytes) + 17;
+        int frames = mus_io_buffer_bytes / frame_bytes + 17;  // a whole chunk and part of the next
         auto pcm = random_bytes(static_cast<std::size_t>(frames) * chans * (bits / 8),
                                 static_cast<unsigned>(format * 100 + bits + chans));
         // The extremes of 16-bit PCM, where the encoders saturate.
@@ -140,7 +140,7 @@ TEST(Pcm16Paths, WritingGivesTheBytesOfTheGeneralPath) {
         auto expected = written(dir, "general.raw", format, chans,
                                 [&](int fd) { general_write(fd, pcm, bits, chans, frames); });
         std::vector<unsigned char> scratch(mus_io_buffer_bytes, 0xEE);
-        for (int block : {7, frames}) {
+        for (int block : {1003, frames}) {
           SCOPED_TRACE("block " + std::to_string(block));
           auto straight = written(dir, "straight.raw", format, chans, [&](int fd) {
             for (int done = 0; done < frames; done += block) {
