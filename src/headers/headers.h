@@ -76,6 +76,10 @@ int wave_to_format(int format_tag, int bits_per_sample, bool little_endian);
 // `data_format`; false for every header type that is not written. Asked
 // before a file is created, so that a refused format touches no file.
 bool mus_header_writable(int header_type, int data_format);
+// Every refusal a header writer could make for this request, decided before
+// a file is touched: the header type, the data format, the size fields and
+// the staging buffer. Reports the first refusal as the writer would have.
+bool mus_header_can_be_written(int header_type, int data_location, int samples, int data_format);
 // Creates (or truncates) `path` only once everything that could refuse the
 // header has been decided: a refused header leaves an existing file as it
 // was and creates none.

@@ -11,12 +11,7 @@
 #include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
 
-namespace {
-
-// Every refusal a writer could make, decided before a file is touched: the
-// header type, the data format, the size fields and the staging buffer.
-// Reports the first refusal, as the writer itself would have.
-bool header_can_be_written(int header_type, int data_location, int samples, int data_format) {
+bool mus_header_can_be_written(int header_type, int data_location, int samples, int data_format) {
   std::int64_t header_bytes = written_header_bytes(header_type);
   if (header_bytes < 0) {
     mus_report_error(mus_unsupported_header_type, "can't write %s header: no writer for it\n  [%s[%d] %s]",
@@ -39,8 +34,6 @@ bool header_can_be_written(int header_type, int data_location, int samples, int 
   }
   return true;
 }
-
-}  // namespace
 
 bool mus_header_writable(int header_type, int data_format) {
   switch (header_type) {
@@ -84,7 +77,8 @@ int report_unwritable_format(int header_type, int data_format) {
 
 int write_header_to_path(const char* path, int header_type, int srate, int chans, int data_location,
                          int samples, int data_format) {
-  if (path != nullptr && !header_can_be_written(header_type, data_location, samples, data_format)) return -1;
+  if (path != nullptr && !mus_header_can_be_written(header_type, data_location, samples, data_format))
+    return -1;
   int descriptor = path != nullptr ? mus_file_create(path) : -1;
   if (descriptor < 0) {
     mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]",
@@ -104,7 +98,7 @@ int write_header_to_path(const char* path, int header_type, int srate, int chans
 
 int write_header_to_descriptor(int descriptor, int header_type, int srate, int chans, int data_location,
                                int samples, int data_format) {
-  if (!header_can_be_written(header_type, data_location, samples, data_format)) return -1;
+  if (!mus_header_can_be_written(header_type, data_location, samples, data_format)) return -1;
   int data_size = static_cast<int>(mus_samples_to_bytes(data_format, samples));
   switch (header_type) {
     case mus_next:

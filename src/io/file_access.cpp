@@ -39,6 +39,19 @@ int mus_file_reopen_write(const char* path) {
   return open_path(path, O_RDWR | O_CREAT | O_TRUNC, 0666);
 }
 
+int mus_file_open_output(const char* path, bool* created) {
+  *created = false;
+  int descriptor = open_path(path, O_RDWR);
+  if (descriptor >= 0 || errno != ENOENT) return descriptor;
+  descriptor = open_path(path, O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (descriptor >= 0) {
+    *created = true;
+    return descriptor;
+  }
+  // Made by someone else in between: use it as it is.
+  return errno == EEXIST ? open_path(path, O_RDWR) : -1;
+}
+
 int mus_file_close(int descriptor) {
   mus_file_unregister(descriptor);
   return ::close(descriptor);

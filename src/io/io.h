@@ -37,6 +37,9 @@ void mus_file_release_table();
 int mus_file_open_read(const char* path);
 int mus_file_create(const char* path);
 int mus_file_reopen_write(const char* path);
+// Read and write access to an existing file, untouched and positioned at its
+// start, or to a new one (mode 0600) when there is none; `created` tells which.
+int mus_file_open_output(const char* path, bool* created);
 int mus_file_close(int descriptor);
 
 // ---- Positioning and reading ----------------------------------------------

@@ -2,10 +2,12 @@
 // samples, and finish it by rewriting the header's size fields. A failed
 // append is taken back, so the file always ends with the last whole append.
 //
-// The order of mus_sound_open_output matters: the header writer creates the
-// file, writes a complete header with sizes of zero and closes it again; only
-// then is the file reopened for appending, and the data location registered
-// for the descriptor is the one the header writer has just left in HeaderState.
+// The order of mus_sound_open_output matters: everything that can refuse the
+// file (the header, the descriptor, its registration) is settled before an
+// existing file is cut to nothing, so a refusal leaves that file as it was
+// and creates none. Then a complete header with sizes of zero is written,
+// and the data location registered for the descriptor is the one the header
+// writer has just left in HeaderState.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,30 @@ void undo_append(int descriptor, off_t start_bytes) {
   ::lseek(descriptor, start_bytes, SEEK_SET);
 }
 
+// Cuts a regular file to nothing and puts the descriptor at its start; other
+// files (a device) are written where they are. 0, or -1 after a report.
+int start_afresh(int descriptor, const char* path) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    if (::ftruncate(descriptor, 0) != 0) {
+      mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]", path,
+                       std::strerror(errno), MUS_LOC("sound"));
+      return -1;
+    }
+  }
+  ::lseek(descriptor, 0, SEEK_SET);
+  return 0;
+}
+
+// An output that could not be begun: its descriptor released, and a file
+// that this open created removed again.
+int abandon_output(int descriptor, const char* path, bool created) {
+  mus_file_unregister(descriptor);
+  ::close(descriptor);
+  if (created) ::unlink(path);
+  return -1;
+}
+
 }  // namespace
 
 int mus_sound_open_output(const char* path, int srate, int chans, int data_format, int header_type) {
@@ -75,21 +101,30 @@ int mus_sound_open_output(const char* path, int srate, int chans, int data_forma
   initialize_sound_layer();
 
   mus_begin_error_context();
-  int written = write_header_to_path(path, header_type, srate, chans, 0, 0, data_format);
+  bool writable = mus_header_can_be_written(header_type, 0, 0, data_format);
   mus_end_error_context();
-  if (written == -1) return -1;
+  if (!writable) return -1;
 
-  int descriptor = mus_file_reopen_write(path);
+  bool created = false;
+  int descriptor = mus_file_open_output(path, &created);
   if (descriptor == -1) {
-    mus_report_error(mus_cant_open_file, "can't reopen %s for writing: %s\n  [%s[%d] %s]", path,
+    mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]", path,
                      std::strerror(errno), MUS_LOC("sound"));
     return -1;
   }
-  if (mus_file_register(descriptor, path, data_format, mus_data_format_bytes_per_sample(data_format),
-                        header_state().data_location, chans, header_type) == -1) {
-    ::close(descriptor);
-    return -1;
-  }
+  int bytes_per_sample = mus_data_format_bytes_per_sample(data_format);
+  if (mus_file_register(descriptor, path, data_format, bytes_per_sample, 0, chans, header_type) == -1)
+    return abandon_output(descriptor, path, created);
+
+  mus_begin_error_context();
+  int written = start_afresh(descriptor, path) == 0
+                    ? write_header_to_descriptor(descriptor, header_type, srate, chans, 0, 0, data_format)
+                    : -1;
+  mus_end_error_context();
+  if (written == -1) return abandon_output(descriptor, path, created);
+  // The entry exists, so registering again with no name allocates nothing.
+  mus_file_register(descriptor, nullptr, data_format, bytes_per_sample, header_state().data_location, chans,
+                    header_type);
   return descriptor;
 }
 

@@ -4,8 +4,10 @@
 // delivered; no descriptor stays open, the sound-file table keeps no partial
 // entry, and a later query on the same path succeeds.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,50 @@ TEST_F(AllocationStreams, WritingThroughEachProvider) {
         });
     EXPECT_GT(refused, 2) << "the descriptor's entry and each write's arrays allocate";
     expect_file_tells_the_truth(*provider, path, last, signal);
+  }
+}
+
+// An Open refused for lack of memory has decided that before the file is
+// touched: an existing file keeps every byte, and no new file is left.
+TEST_F(AllocationStreams, RefusedOpenLeavesTheFileAsItWas) {
+  const std::vector<std::uint8_t> old_bytes(500, 0xC3);
+  WAVEFORMATEX pcm = fixture::pcm_format(2, 8000);
+  for (const ProviderKind& kind : provider_kinds) {
+    for (bool existing : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (existing ? " over a file" : " on a new path"));
+      fixture::TempDir dir;
+      auto provider = robustness::make_provider(kind);
+      FormatRecord record = stereo_record(kind, mus_bshort);
+      std::string path = dir.file(std::string("open.") + kind.extension);
+      fixture::ReportCapture reports;
+      int refused = robustness::sweep_allocations_in_step(
+          [&](int n) {
+            if (existing) {
+              dir.write(std::string("open.") + kind.extension, old_bytes);
+            } else {
+              ::unlink(path.c_str());
+            }
+            WriterStream* writer = nullptr;
+            EXPECT_EQ(provider->CreateWriter(&pcm, &record, &writer), ResultOk);
+            if (writer == nullptr) return false;
+            mus_arm_allocation_failure(n);
+            ResultCode opened = writer->Open(path.c_str());
+            mus_disarm_allocation_failure();
+            if (opened != ResultOk) {
+              EXPECT_EQ(opened, ResultCannotCreate);
+              if (existing) {
+                EXPECT_EQ(fixture::read_file(path), old_bytes);
+              } else {
+                EXPECT_FALSE(std::filesystem::exists(path));
+              }
+            }
+            EXPECT_EQ(provider->DestroyWriter(writer), ResultOk);
+            robustness::expect_no_descriptor_registered();
+            return opened == ResultOk;
+          },
+          [](int) {});
+      EXPECT_GT(refused, 0) << "registering the descriptor allocates";
+    }
   }
 }
 
