@@ -2,7 +2,7 @@
 // files (every header already known, as when a host lists a folder again),
 // and the cost of one question by path when the table knows 100, 10 000 or
 // 100 000 paths. The paths of the large tables are hard links to a few files,
-// so that no more than a handful of inodes are made.
+// so that no more than a handful of inodes are made, a hundred to a directory.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +55,7 @@ class BenchDirectory {
   BenchDirectory() : path_(bench::temp_path("table", "")) { ::mkdir(path_.c_str(), 0700); }
   ~BenchDirectory() {
     for (const std::string& file : files_) ::unlink(file.c_str());
+    for (const std::string& folder : folders_) ::rmdir(folder.c_str());
     ::rmdir(path_.c_str());
   }
   BenchDirectory(const BenchDirectory&) = delete;
@@ -62,10 +63,12 @@ class BenchDirectory {
 
   std::string name(const std::string& leaf) const { return path_ + "/" + leaf; }
   void keep(const std::string& file) { files_.push_back(file); }
+  void keep_folder(const std::string& folder) { folders_.push_back(folder); }
 
  private:
   std::string path_;
   std::vector<std::string> files_;
+  std::vector<std::string> folders_;
 };
 
 BenchDirectory directory;
@@ -120,10 +123,17 @@ const std::vector<std::string>& known_paths(int count) {
   while (static_cast<int>(paths.size()) < count) {
     int index = static_cast<int>(paths.size());
     std::string target = directory.name("target" + std::to_string(index / links_per_file) + ".aif");
-    std::string path = directory.name("known" + std::to_string(index) + ".aif");
+    // A hundred paths to a directory, so that the file system's own lookup
+    // costs the same whatever the size of the table.
+    std::string folder = directory.name("d" + std::to_string(index / 100));
+    std::string path = folder + "/known" + std::to_string(index) + ".aif";
     if (index % links_per_file == 0) {
       if (!write_file(target, bytes)) break;
       directory.keep(target);
+    }
+    if (index % 100 == 0) {
+      ::mkdir(folder.c_str(), 0700);
+      directory.keep_folder(folder);
     }
     if (::link(target.c_str(), path.c_str()) != 0) break;
     directory.keep(path);

@@ -13,8 +13,8 @@ namespace fixture {
 class LoadedModule {
  public:
   explicit LoadedModule(const char* path = SFPLUG_MODULE_PATH) {
-    // RTLD_NODELETE: the module's tables live until it is unloaded and are
-    // never freed; kept mapped, they stay reachable and are not leaks.
+    // RTLD_NODELETE: the module stays mapped after the last close, as for a
+    // host that loads it once; unloading is the reload test's subject.
     handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle_ == nullptr) return;
     count_ = reinterpret_cast<std::uint32_t (*)()>(dlsym(handle_, "GetProviderCount"));
