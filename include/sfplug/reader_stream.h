@@ -1,5 +1,7 @@
 // ReaderStream: one sound file delivered to the host as interleaved 16-bit
-// PCM. The host calls slots 0-9 by position, so their order is frozen.
+// PCM. The host calls the slots by position, so their order is frozen; new
+// operations are only ever appended after the last (slot 10 came later than
+// 0-9, and a host written before it never calls it).
 // A reader is created closed by a provider (CreateReader), opened by the host
 // on a path, and handed back through StreamProvider::DestroyReader.
 // Readers on different threads run concurrently, on one file or on many; one
@@ -51,4 +53,13 @@ class ReaderStream {
 
   // Slot 9. Destroying an open reader closes it.
   virtual ~ReaderStream() = default;
+
+  // Slot 10. Fills `details` with the facts of the open file that the slots
+  // above do not carry: where its samples start, the samples its header
+  // claims and those the file holds, whether its writer finished it, and the
+  // header's comment. Not open → ResultNotOpen, nothing written; null, or a
+  // `size` below FileDetailsMinBytes → ResultInvalidArgument, nothing
+  // written. `size` is left as the caller set it, the bytes past
+  // FileDetailsMinBytes untouched.
+  virtual ResultCode GetFileDetails(FileDetailsRecord* details) = 0;
 };

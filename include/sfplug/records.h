@@ -72,6 +72,38 @@ static_assert(offsetof(FileInfoRecord, infoText[5]) == 644);
 static_assert(offsetof(FileInfoRecord, durationMs) == 772);
 static_assert(offsetof(FileInfoRecord, fileLength) == 776);
 
+// ---- FileDetailsRecord: what a reader knows of its file beyond its slots, 296 bytes
+// Filled by ReaderStream::GetFileDetails (slot 10), a later addition to the
+// reader: hosts that never call it are not affected. The caller sets `size`
+// to the record's size; readers refuse anything below FileDetailsMinBytes and
+// fill the first FileDetailsMinBytes bytes, so a later, longer record can
+// grow at its end. Counts are samples, all channels together.
+inline constexpr std::uint32_t FileDetailsMinBytes = 296;
+inline constexpr std::size_t FileDetailsCommentBytes = 256;
+// `flags`: the file's writer never finished its header (it died or was
+// killed while writing); the samples that reached the file were recovered
+// and are what `claimedSamples` counts.
+inline constexpr std::uint32_t FileDetailsUnfinished = 1;
+struct FileDetailsRecord {
+  std::uint32_t size;                     // set by the caller
+  std::uint32_t flags;                    // FileDetailsUnfinished, or 0
+  std::int64_t dataLocation;              // byte offset of the first sample in the file
+  std::int64_t claimedSamples;            // what the header claims (GetSampleCount's answer)
+  std::int64_t presentSamples;            // of those, the ones the file holds: fewer for a cut file
+  std::uint32_t commentBytes;             // the whole length of the header's comment; 0 for none
+  char comment[FileDetailsCommentBytes];  // its text, zero-terminated, cut to fit
+  std::uint8_t reserved[4];               // zero
+};
+static_assert(sizeof(FileDetailsRecord) == FileDetailsMinBytes);
+static_assert(offsetof(FileDetailsRecord, size) == 0);
+static_assert(offsetof(FileDetailsRecord, flags) == 4);
+static_assert(offsetof(FileDetailsRecord, dataLocation) == 8);
+static_assert(offsetof(FileDetailsRecord, claimedSamples) == 16);
+static_assert(offsetof(FileDetailsRecord, presentSamples) == 24);
+static_assert(offsetof(FileDetailsRecord, commentBytes) == 32);
+static_assert(offsetof(FileDetailsRecord, comment) == 36);
+static_assert(offsetof(FileDetailsRecord, reserved) == 292);
+
 // ---- ExtensionInfo: a provider's file type, at least 152 bytes ------------------
 // The caller sets `size` to the record's size; providers refuse anything below
 // ExtensionInfoMinBytes. Texts are zero-terminated; bytes after a terminator

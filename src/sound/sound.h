@@ -37,6 +37,11 @@ float mus_sound_duration(const char* path);  // seconds; -1.0 when no entry
 // data location); mus_sound_samples then counts the whole frames that reached
 // the file. 0 for any other file.
 int mus_sound_unfinished(const char* path);
+// The header's comment text, read from the file: at most `size` - 1 of its
+// bytes into `text`, zero-terminated. Answers the comment's whole length in
+// bytes (more than `size` - 1 when it was cut), 0 when the header has none,
+// -1 when no header can be read or the bytes cannot be read.
+int mus_sound_comment(const char* path, char* text, int size);
 
 // ---- Reading ---------------------------------------------------------------
 int mus_sound_open_input(const char* path);

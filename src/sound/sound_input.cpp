@@ -1,6 +1,10 @@
 // Questions about a sound file by its path, and opening it for reading at its
 // first sample. Every question is answered from the file's table entry, so a
 // reader stream's several questions read the header once.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +41,40 @@ int mus_sound_data_format(const char* path) { return query<&SoundFileEntry::data
 int mus_sound_length(const char* path) { return query<&SoundFileEntry::true_file_length>(path); }
 int mus_sound_data_location(const char* path) { return query<&SoundFileEntry::data_location>(path); }
 int mus_sound_unfinished(const char* path) { return query<&SoundFileEntry::unfinished>(path); }
+
+namespace {
+
+// Reads exactly `count` bytes at `offset`; false on an error or the end of the file.
+bool read_at(int fd, char* text, std::size_t count, off_t offset) {
+  while (count > 0) {
+    ssize_t got = ::pread(fd, text, count, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    text += got;
+    count -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+int mus_sound_comment(const char* path, char* text, int size) {
+  if (text == nullptr || size <= 0) return -1;
+  text[0] = '\0';
+  SoundFileEntry facts;
+  if (!facts_in_context(path, &facts)) return -1;
+  if (facts.comment_start <= 0 || facts.comment_end < facts.comment_start) return 0;
+  std::int64_t length = std::int64_t{facts.comment_end} - facts.comment_start + 1;
+  if (length > INT32_MAX) length = INT32_MAX;
+  auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length, size - 1));
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool read = read_at(fd, text, wanted, static_cast<off_t>(facts.comment_start));
+  ::close(fd);
+  text[read ? wanted : 0] = '\0';
+  return read ? static_cast<int>(length) : -1;
+}
 
 // A file with no channels or no rate has no duration to speak of: 0.0.
 float mus_sound_duration(const char* path) {

@@ -230,6 +230,14 @@ SoundFileEntry facts_from_header_state(const mus_file_status* status, int status
   facts.true_file_length = mus_header_true_file_length();
   facts.datum_size = mus_header_bytes_per_sample();
   facts.unfinished = mus_header_unfinished();
+  // AIFF keeps its text chunks (ANNO, NAME, COMT...) as auxiliary comments:
+  // the first stands for the file's comment when the header has no other.
+  facts.comment_start = mus_header_comment_start();
+  facts.comment_end = mus_header_comment_end();
+  if (facts.comment_start <= 0 || facts.comment_end < facts.comment_start) {
+    facts.comment_start = mus_header_aux_comment_start(0);
+    facts.comment_end = mus_header_aux_comment_end(0);
+  }
   if (status != nullptr) {
     take_status(facts, *status);
   } else {

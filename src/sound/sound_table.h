@@ -31,6 +31,8 @@ struct SoundFileEntry {
   // modification time below the second, and the file's length.
   std::int32_t write_nanoseconds;
   std::int64_t status_length;
+  int comment_start;  // byte offset of the header's comment text (AIFF: its first text chunk)
+  int comment_end;    // its last byte (inclusive); both 0 when there is none
 };
 
 // Slots are added this many at a time and never removed.

@@ -30,6 +30,19 @@ WAVEFORMATEX pcm16_format(int chans, int srate) {
   return format;
 }
 
+// The samples of the header's claim that the bytes after the data location
+// hold: fewer than claimed for a file cut short. A length held at the table's
+// largest value (a file beyond 2 GiB) says nothing of the end, so the claim
+// stands.
+std::int64_t samples_in_file(std::int32_t claimed, std::int32_t fileLength, std::int32_t dataLocation,
+                             int format) {
+  int sampleBytes = mus_data_format_bytes_per_sample(format);
+  if (sampleBytes <= 0 || fileLength == INT32_MAX) return claimed;
+  std::int64_t bytes = std::int64_t{fileLength} - dataLocation;
+  std::int64_t held = bytes > 0 ? bytes / sampleBytes : 0;
+  return std::min<std::int64_t>(claimed, held);
+}
+
 }  // namespace
 
 SoundFileReader::~SoundFileReader() { Close(); }
@@ -61,6 +74,8 @@ bool SoundFileReader::takeFileFacts(const SoundFileEntry& facts) {
   fileLength = facts.true_file_length;
   dataFormat = format;
   dataLocation = facts.data_location;
+  presentSamples = samples_in_file(sampleCount, fileLength, dataLocation, format);
+  unfinished = facts.unfinished == 1;
   return true;
 }
 
@@ -75,6 +90,7 @@ ResultCode SoundFileReader::Open(const char* path) {
     return ResultFailed;
   }
   position = 0;
+  path_ = path;
   isOpen = true;
   return ResultOk;
 }
@@ -165,4 +181,18 @@ bool SoundFileReader::DescribeFile(FormatRecordBody* body, FileInfoRecord* info)
   std::memcpy(&body->waveFormat, &waveFormat, sizeof waveFormat);
   body->dataFormat = dataFormat;
   return true;
+}
+
+ResultCode SoundFileReader::GetFileDetails(FileDetailsRecord* details) {
+  if (!isOpen) return ResultNotOpen;
+  if (details == nullptr || details->size < FileDetailsMinBytes) return ResultInvalidArgument;
+  details->flags = unfinished ? FileDetailsUnfinished : 0;
+  details->dataLocation = dataLocation;
+  details->claimedSamples = sampleCount;
+  details->presentSamples = presentSamples;
+  int commentBytes = mus_sound_comment(path_.c_str(), details->comment, FileDetailsCommentBytes);
+  details->commentBytes = commentBytes > 0 ? static_cast<std::uint32_t>(commentBytes) : 0;
+  if (commentBytes <= 0) details->comment[0] = '\0';
+  std::memset(details->reserved, 0, sizeof details->reserved);
+  return ResultOk;
 }

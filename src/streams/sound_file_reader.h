@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "io/data_format.h"
 #include "streams/module_reader_stream.h"
@@ -28,6 +29,7 @@ class SoundFileReader : public ModuleReaderStream {
   ResultCode SetPosition(double fraction) final;
   ResultCode GetWaveFormat(WAVEFORMATEX* format) final;
   ResultCode GetFormatRecord(FormatRecord* record) final;
+  ResultCode GetFileDetails(FileDetailsRecord* details) final;
 
   bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* wanted) final;
   bool DescribeFile(FormatRecordBody* body, FileInfoRecord* info) final;
@@ -62,4 +64,10 @@ class SoundFileReader : public ModuleReaderStream {
   std::int32_t fileLength = 0;
   std::int32_t dataLocation = 0;
   unsigned char* transferBuffer = nullptr;  // mus_io_buffer_bytes, or null
+  // For GetFileDetails: the path opened (its comment is read on demand),
+  // the samples of the header's claim the file holds, and whether the
+  // file's writer left it unfinished.
+  std::string path_;
+  std::int64_t presentSamples = 0;
+  bool unfinished = false;
 };

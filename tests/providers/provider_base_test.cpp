@@ -36,6 +36,7 @@ class StandInReader final : public ModuleReaderStream {
   ResultCode SetPosition(double) override { return ResultNotOpen; }
   ResultCode GetWaveFormat(WAVEFORMATEX*) override { return ResultOk; }
   ResultCode GetFormatRecord(FormatRecord*) override { return ResultOk; }
+  ResultCode GetFileDetails(FileDetailsRecord*) override { return ResultNotOpen; }
   bool SetFormat(const FormatRecord*, const WAVEFORMATEX*) override { return accepts_; }
   bool DescribeFile(FormatRecordBody*, FileInfoRecord*) override { return false; }
 
