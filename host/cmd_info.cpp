@@ -2,6 +2,7 @@
 // each file gives them.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "commands.h"
@@ -29,17 +30,47 @@ struct FileFacts {
   std::int32_t samples = 0;
   std::int32_t durationMs = 0;
   std::int32_t fileLength = 0;
+  std::int64_t dataLocation = 0;
+  std::string comment;              // empty when the header has none
+  std::int64_t presentSamples = 0;  // of `samples`, the ones the file holds
+  bool unfinished = false;
 };
 
-// The sample count, from a reader stream of the provider opened on the file.
-std::int32_t sample_count(StreamProvider& provider, const FormatRecord& record, const std::string& path) {
+constexpr std::uint32_t nist_provider_id = HeaderTypeProviderIdBase + 4;
+
+// The header's comment as a line of text: up to its first zero byte, line
+// breaks folded into blanks, trailing blanks dropped (a Sun header's four
+// zero bytes are no comment).
+std::string comment_text(const FileDetailsRecord& details) {
+  std::string text(details.comment, strnlen(details.comment, sizeof details.comment));
+  for (char& c : text)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The sample count and the details, from a reader stream of the provider
+// opened on the file.
+void read_stream_facts(StreamProvider& provider, const FormatRecord& record, const std::string& path,
+                       FileFacts& facts) {
   ReaderStream* reader = nullptr;
-  std::int32_t samples = 0;
   ModuleOutputCapture output;
-  if (provider.CreateReader(&record, &reader) != ResultOk || reader == nullptr) return 0;
-  if (reader->Open(path.c_str()) == ResultOk) reader->GetSampleCount(&samples);
+  if (provider.CreateReader(&record, &reader) != ResultOk || reader == nullptr) return;
+  if (reader->Open(path.c_str()) == ResultOk) {
+    reader->GetSampleCount(&facts.samples);
+    facts.presentSamples = facts.samples;
+    FileDetailsRecord details{};
+    details.size = sizeof details;
+    if (reader->GetFileDetails(&details) == ResultOk) {
+      facts.dataLocation = details.dataLocation;
+      facts.presentSamples = details.presentSamples;
+      facts.unfinished = (details.flags & FileDetailsUnfinished) != 0;
+      // A NIST header is text fields, all of which the library reads as the
+      // comment; info shows those facts in its own fields instead.
+      if (record.providerId != nist_provider_id) facts.comment = comment_text(details);
+    }
+  }
   provider.DestroyReader(reader);
-  return samples;
 }
 
 // `name` is the FILE argument, `path` what is opened ("-" is a spooled copy).
@@ -56,7 +87,7 @@ FileFacts describe_file(const ModuleLoader& module, const std::string& name, con
   facts.dataFormat = file.record.dataFormat;
   facts.codec = codec_phrase(*file.provider, file.record);
   facts.bitsPerSample = codec_bits(file.record.dataFormat);
-  facts.samples = sample_count(*file.provider, file.record, path);
+  read_stream_facts(*file.provider, file.record, path, facts);
   facts.durationMs = file.info.durationMs;
   facts.fileLength = file.info.fileLength;
   return facts;
@@ -83,19 +114,42 @@ std::string clock_text(std::int64_t ms) {
 
 nlohmann::ordered_json to_json(const FileFacts& facts) {
   if (!facts.error.empty()) return {{"path", facts.path}, {"error", facts.error}};
-  return {{"path", facts.path},
-          {"provider", facts.provider},
-          {"providerId", facts.providerId},
-          {"channels", facts.channels},
-          {"rate", facts.rate},
-          {"dataFormat", facts.dataFormat},
-          {"codec", facts.codec},
-          {"bitsPerSample", facts.bitsPerSample},
-          {"samples", facts.samples},
-          {"frames", frames_of(facts)},
-          {"durationMs", facts.durationMs},
-          {"durationSeconds", static_cast<double>(duration_ms_rounded(facts)) / 1000.0},
-          {"fileLength", facts.fileLength}};
+  nlohmann::ordered_json object = {
+      {"path", facts.path},
+      {"provider", facts.provider},
+      {"providerId", facts.providerId},
+      {"channels", facts.channels},
+      {"rate", facts.rate},
+      {"dataFormat", facts.dataFormat},
+      {"codec", facts.codec},
+      {"bitsPerSample", facts.bitsPerSample},
+      {"samples", facts.samples},
+      {"frames", frames_of(facts)},
+      {"durationMs", facts.durationMs},
+      {"durationSeconds", static_cast<double>(duration_ms_rounded(facts)) / 1000.0},
+      {"fileLength", facts.fileLength},
+      {"dataLocation", facts.dataLocation}};
+  if (!facts.comment.empty()) object["comment"] = facts.comment;
+  if (facts.presentSamples < facts.samples)
+    object["truncated"] = {{"claimedSamples", facts.samples}, {"presentSamples", facts.presentSamples}};
+  if (facts.unfinished) {
+    object["unfinished"] = true;
+    object["recoveredFrames"] = frames_of(facts);
+  }
+  return object;
+}
+
+// What a line says beyond the columns: a cut file, an unfinished one, the comment.
+std::string remarks(const FileFacts& f) {
+  std::string text;
+  if (f.presentSamples < f.samples)
+    text += "truncated: " + std::to_string(f.presentSamples) + " of the " + std::to_string(f.samples) +
+            " samples its header claims are there";
+  if (f.unfinished)
+    text += std::string(text.empty() ? "" : "; ") + "unfinished: its writer never finished the header, " +
+            std::to_string(frames_of(f)) + " frames recovered";
+  if (!f.comment.empty()) text += std::string(text.empty() ? "" : "; ") + "comment: \"" + f.comment + "\"";
+  return text;
 }
 
 // One line per file, each column as wide as its widest entry.
@@ -109,11 +163,12 @@ void print_table(const std::vector<FileFacts>& all) {
     rows.push_back({f.path, f.provider, std::to_string(f.channels) + " ch", std::to_string(f.rate) + " Hz",
                     f.codec, std::to_string(frames_of(f)) + " frames", clock_text(duration_ms_rounded(f)),
                     std::to_string(f.fileLength) + " bytes"});
+    if (std::string extra = remarks(f); !extra.empty()) rows.back().push_back(extra);
   }
   std::vector<std::size_t> widths;
   for (const auto& row : rows) {
     if (row.size() < 3) continue;  // error lines do not set the columns
-    widths.resize(row.size(), 0);
+    widths.resize(std::max(widths.size(), row.size()), 0);
     for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
   }
   for (const auto& row : rows) {

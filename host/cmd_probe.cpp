@@ -120,6 +120,12 @@ nlohmann::ordered_json facts_as_json(const std::string& path) {
   object["trueFileLength"] = mus_header_true_file_length();
   object["commentStart"] = mus_header_comment_start();
   object["commentEnd"] = mus_header_comment_end();
+  // The same facts under the names info gives them, so that the two agree.
+  int chans = mus_header_chans();
+  object["rate"] = mus_header_srate();
+  object["channels"] = chans;
+  object["frames"] = chans > 0 ? mus_header_samples() / chans : 0;
+  object["fileLength"] = mus_header_true_file_length();
   return object;
 }
 

@@ -54,6 +54,24 @@ TEST(ProbeCommand, JsonDescribesEachFile) {
   EXPECT_EQ(file["trueFileLength"], 4054);
   EXPECT_EQ(file["commentStart"], 0);
   EXPECT_EQ(file["commentEnd"], 0);
+  EXPECT_EQ(file["rate"], 44100);
+  EXPECT_EQ(file["channels"], 2);
+  EXPECT_EQ(file["frames"], 1000);
+  EXPECT_EQ(file["fileLength"], 4054);
+}
+
+// Under the names they share, probe and info tell the same of a file.
+TEST(ProbeCommand, AgreesWithInfoUnderTheSharedNames) {
+  fixture::TempDir dir;
+  std::string aiff = dir.write("minimal.aif", minimal_aiff());
+  nlohmann::json probed = nlohmann::json::parse(probe("--json " + shell_quoted(aiff)).out)[0];
+  int status = -1;
+  nlohmann::json described = nlohmann::json::parse(
+      fixture::capture_command(std::string(SFHOST_PATH) + " info --json " + shell_quoted(aiff), &status))[0];
+  ASSERT_EQ(status, 0);
+  for (const char* key :
+       {"rate", "channels", "frames", "fileLength", "dataLocation", "samples", "dataFormat"})
+    EXPECT_EQ(probed[key], described[key]) << key;
 }
 
 // A path that is not UTF-8 still gives parseable JSON (U+FFFD for the byte).

@@ -107,7 +107,8 @@ TEST_F(ReadCommands, InfoJsonFollowsTheContract) {
                                      {"frames", 44100},
                                      {"durationMs", 1000},
                                      {"durationSeconds", 1.0},
-                                     {"fileLength", std::filesystem::file_size(path)}};
+                                     {"fileLength", std::filesystem::file_size(path)},
+                                     {"dataLocation", 54}};
   EXPECT_EQ(files[0].dump(), expected.dump());  // the keys in the contract's order too
 }
 
@@ -232,6 +233,63 @@ TEST_F(ReadCommands, CutFilesAreDeliveredWithAWarning) {
   int status = -1;
   EXPECT_EQ(sfhost("decode '" + full + "' -o '" + dir.file("full.raw") + "'", &status, true), "");
   EXPECT_EQ(sfhost("convert '" + full + "' '" + dir.file("full.aif") + "'", &status, true), "");
+}
+
+// What info adds for a file cut short, a file whose writer never finished
+// it and a header with a comment; a whole file has none of these keys.
+TEST_F(ReadCommands, InfoMarksCutUnfinishedAndCommentedFiles) {
+  Bytes whole = fixture::next_file(3, 8000, 1, Bytes{}.zeros(4000));  // 2000 samples
+  std::vector<std::uint8_t> bytes = whole.data();
+  bytes.resize(28 + 1000);
+  std::string cut = dir.file("cut.au");
+  fixture::write_file(cut, bytes);
+
+  // A finished AIFC put back as its writer's Open left it: no frames, an
+  // empty SSND, a FORM that ends at the data; 4000 bytes of samples follow.
+  std::string killed = dir.file("killed.aifc");
+  std::string pcm = dir.write("pcm.raw", Bytes{}.zeros(4000));
+  ASSERT_EQ(fixture::run_command(std::string(SFHOST_PATH) + " encode -p aiff -c bshort -r 8000 -n 2 -i '" +
+                                 pcm + "' -o '" + killed + "'"),
+            0);
+  Bytes aifc;
+  for (std::uint8_t b : fixture::read_file(killed)) aifc.u8(b);
+  aifc.put_be32(4, 114 - 8).put_be32(34, 0).put_be32(102, 8);
+  fixture::write_file(killed, aifc.data());
+
+  std::string noted =
+      dir.write("noted.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4}),
+                                                fixture::chunk("ANNO", Bytes{}.text("take 2\nroom B"))));
+  std::string plain =
+      dir.write("plain.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
+
+  int status = -1;
+  nlohmann::json files =
+      nlohmann::json::parse(sfhost("info --json " + cut + " " + killed + " " + noted + " " + plain, &status));
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(files.size(), 4u);
+  EXPECT_EQ(files[0]["samples"], 2000);  // the module's answer stays
+  EXPECT_EQ(files[0]["truncated"], nlohmann::json({{"claimedSamples", 2000}, {"presentSamples", 500}}));
+  EXPECT_FALSE(files[0].contains("unfinished"));
+  EXPECT_EQ(files[1]["unfinished"], true);
+  EXPECT_EQ(files[1]["recoveredFrames"], 1000);
+  EXPECT_EQ(files[1]["frames"], 1000);
+  EXPECT_FALSE(files[1].contains("truncated"));
+  EXPECT_EQ(files[2]["comment"], "take 2 room B");
+  for (const char* key : {"comment", "truncated", "unfinished", "recoveredFrames"})
+    EXPECT_FALSE(files[3].contains(key)) << key;
+
+  std::vector<std::string> lines =
+      fixture::lines_of(sfhost("info " + cut + " " + killed + " " + noted + " " + plain, &status));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("truncated: 500 of the 2000 samples its header claims are there"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("unfinished: its writer never finished the header, 1000 frames recovered"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[2].find("comment: \"take 2 room B\""), std::string::npos) << lines[2];
+  for (const char* word : {"truncated", "unfinished", "comment"})
+    EXPECT_EQ(lines[3].find(word), std::string::npos) << lines[3];
 }
 
 }  // namespace
