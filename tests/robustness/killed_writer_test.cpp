@@ -22,12 +22,12 @@ namespace {
 using robustness::provider_kinds;
 using robustness::ProviderKind;
 
-// The sanitizer build runs every process several times slower; fewer kills
+// The sanitizer builds run every process several times slower; fewer kills
 // keep the test as short there.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr int trials = 120;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr int trials = 120;
 #else
 constexpr int trials = 240;
