@@ -1,6 +1,7 @@
 #include "spooled_input.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,48 @@
 #include <vector>
 
 namespace {
+
+// The spooled copy must not outlive an interrupted sfhost either: until the
+// object removes it, a signal that ends the process removes it first.
+constexpr int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int cleanup_signal_count = sizeof cleanup_signals / sizeof cleanup_signals[0];
+struct sigaction previous_actions[cleanup_signal_count];
+bool installed[cleanup_signal_count];
+char spooled_path[4096];
+volatile sig_atomic_t spooled_path_set = 0;
+
+// Async-signal-safe: removes the copy, then lets the signal do what it would
+// have done without us.
+void remove_on_signal(int signalNumber) {
+  if (spooled_path_set) ::unlink(spooled_path);
+  spooled_path_set = 0;
+  for (int i = 0; i < cleanup_signal_count; ++i)
+    if (cleanup_signals[i] == signalNumber) sigaction(signalNumber, &previous_actions[i], nullptr);
+  raise(signalNumber);
+}
+
+void remove_when_interrupted(const std::string& path) {
+  if (path.size() >= sizeof spooled_path) return;
+  path.copy(spooled_path, path.size());
+  spooled_path[path.size()] = '\0';
+  spooled_path_set = 1;
+  for (int i = 0; i < cleanup_signal_count; ++i) {
+    installed[i] = false;
+    if (sigaction(cleanup_signals[i], nullptr, &previous_actions[i]) != 0) continue;
+    // A signal the process was started to ignore stays ignored.
+    if (previous_actions[i].sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = remove_on_signal;
+    sigemptyset(&action.sa_mask);
+    installed[i] = sigaction(cleanup_signals[i], &action, nullptr) == 0;
+  }
+}
+
+void removed_normally() {
+  spooled_path_set = 0;
+  for (int i = 0; i < cleanup_signal_count; ++i)
+    if (installed[i]) sigaction(cleanup_signals[i], &previous_actions[i], nullptr);
+}
 
 std::string temporary_directory() {
   const char* dir = std::getenv("TMPDIR");
@@ -41,7 +84,9 @@ bool copy_standard_input(int fd) {
 }  // namespace
 
 SpooledInput::~SpooledInput() {
-  if (!spooled_.empty()) ::unlink(spooled_.c_str());
+  if (spooled_.empty()) return;
+  ::unlink(spooled_.c_str());
+  removed_normally();
 }
 
 bool SpooledInput::open(const std::string& argument, std::string& reason) {
@@ -62,6 +107,7 @@ bool SpooledInput::open(const std::string& argument, std::string& reason) {
     return false;
   }
   spooled_ = buffer.data();
+  remove_when_interrupted(spooled_);
   bool copied = copy_standard_input(fd);
   int copyError = errno;
   bool closed = ::close(fd) == 0;

@@ -209,6 +209,18 @@ TEST_F(ReadCommands, StandardInputIsReadThroughATemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_empty(spool));
 }
 
+// Ended by a signal while it spools standard input, sfhost still removes the copy.
+TEST_F(ReadCommands, AnInterruptedSpoolLeavesNoTemporaryFile) {
+  std::string path =
+      dir.write("in.aif", fixture::aiff_file(1, 4, 16, 8000, fixture::be16_samples({1, 2, 3, 4})));
+  std::string spool = dir.file("spool");
+  std::filesystem::create_directory(spool);
+  int status = fixture::run_command("(cat '" + path + "'; sleep 1) | TMPDIR='" + spool +
+                                    "' timeout -s TERM 0.3 " + SFHOST_PATH + " info - >/dev/null 2>&1");
+  EXPECT_EQ(status, 124);  // timeout's status: the command was ended
+  EXPECT_TRUE(std::filesystem::is_empty(spool));
+}
+
 // A file cut short: decode and convert deliver what is there, warn on
 // standard error how much that is against the header's claim, and succeed;
 // a whole file gets no warning.
