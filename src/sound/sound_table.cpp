@@ -30,12 +30,13 @@ int first_maybe_empty = 0;
 
 // ---- The index -----------------------------------------------------------------
 // Open addressing with linear probing from the name's hash; each bucket holds
-// a slot number (or -1) and the hash of that slot's name. At most half the
+// an entry (or null) and the hash of its name, so that a lookup reaches the
+// entry without going through the slots. At most half the
 // buckets are used, and a removal moves later buckets of the same run back, so
 // that no marks of removed entries pile up.
 struct IndexBucket {
   std::uint64_t hash;
-  int slot;
+  SoundFileEntry* entry;
 };
 IndexBucket* index_buckets = nullptr;
 std::size_t index_capacity = 0;  // 0 or a power of two
@@ -58,15 +59,15 @@ std::size_t find_bucket(const char* path, std::uint64_t hash) {
   if (index_capacity == 0) return index_capacity;
   for (std::size_t i = home_bucket(hash);; i = (i + 1) & (index_capacity - 1)) {
     const IndexBucket& bucket = index_buckets[i];
-    if (bucket.slot < 0) return index_capacity;
-    if (bucket.hash == hash && std::strcmp(table_slots[bucket.slot]->name, path) == 0) return i;
+    if (bucket.entry == nullptr) return index_capacity;
+    if (bucket.hash == hash && std::strcmp(bucket.entry->name, path) == 0) return i;
   }
 }
 
-void place_in_index(std::uint64_t hash, int slot) {
+void place_in_index(std::uint64_t hash, SoundFileEntry* entry) {
   std::size_t i = home_bucket(hash);
-  while (index_buckets[i].slot >= 0) i = (i + 1) & (index_capacity - 1);
-  index_buckets[i] = {hash, slot};
+  while (index_buckets[i].entry != nullptr) i = (i + 1) & (index_capacity - 1);
+  index_buckets[i] = {hash, entry};
   ++index_count;
 }
 
@@ -77,14 +78,13 @@ bool ensure_index_room() {
   std::size_t grown_capacity = index_capacity == 0 ? least_index_capacity : index_capacity * 2;
   auto* grown = static_cast<IndexBucket*>(mus_calloc(grown_capacity, sizeof(IndexBucket)));
   if (grown == nullptr) return false;
-  for (std::size_t i = 0; i < grown_capacity; ++i) grown[i].slot = -1;
   IndexBucket* old_buckets = index_buckets;
   std::size_t old_capacity = index_capacity;
   index_buckets = grown;
   index_capacity = grown_capacity;
   index_count = 0;
   for (std::size_t i = 0; i < old_capacity; ++i)
-    if (old_buckets[i].slot >= 0) place_in_index(old_buckets[i].hash, old_buckets[i].slot);
+    if (old_buckets[i].entry != nullptr) place_in_index(old_buckets[i].hash, old_buckets[i].entry);
   mus_free(old_buckets);
   return true;
 }
@@ -94,7 +94,7 @@ void remove_from_index(std::size_t emptied) {
   std::size_t next = emptied;
   for (;;) {
     next = (next + 1) & mask;
-    if (index_buckets[next].slot < 0) break;
+    if (index_buckets[next].entry == nullptr) break;
     std::size_t home = home_bucket(index_buckets[next].hash);
     // The bucket at `next` may move back to `emptied` only if its home does
     // not lie in the cyclic range (emptied, next].
@@ -103,7 +103,7 @@ void remove_from_index(std::size_t emptied) {
     index_buckets[emptied] = index_buckets[next];
     emptied = next;
   }
-  index_buckets[emptied].slot = -1;
+  index_buckets[emptied].entry = nullptr;
   --index_count;
 }
 
@@ -112,7 +112,7 @@ void remove_from_index(std::size_t emptied) {
 SoundFileEntry* find_by_name(const char* path) {
   if (path == nullptr) return nullptr;
   std::size_t bucket = find_bucket(path, name_hash(path));
-  return bucket < index_capacity ? table_slots[index_buckets[bucket].slot] : nullptr;
+  return bucket < index_capacity ? index_buckets[bucket].entry : nullptr;
 }
 
 void release_entry(SoundFileEntry* entry) {
@@ -275,7 +275,7 @@ bool store_entry(const char* path, const SoundFileEntry& facts, SoundFileEntry* 
         entry->name = name;
         entry->table_index = slot;
         table_slots[slot] = entry;
-        place_in_index(name_hash(name), slot);
+        place_in_index(name_hash(name), entry);
         copy_out(*entry, out);
         entry = nullptr;
         name = nullptr;
