@@ -98,6 +98,11 @@ bool SpooledInput::open(const std::string& argument, std::string& reason) {
     path_ = spooled_;
     return true;
   }
+  // A sound file never comes from the keyboard: waiting for one would look like a hang.
+  if (isatty(STDIN_FILENO) == 1) {
+    reason = "standard input is a terminal, not a sound file";
+    return false;
+  }
   std::string name = temporary_directory() + "/sfhost-stdin-XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');

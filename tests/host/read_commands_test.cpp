@@ -209,6 +209,19 @@ TEST_F(ReadCommands, StandardInputIsReadThroughATemporaryFile) {
   EXPECT_TRUE(std::filesystem::is_empty(spool));
 }
 
+// "-" on a terminal is refused at once instead of waiting for keys.
+TEST_F(ReadCommands, StandardInputOnATerminalIsRefused) {
+  if (fixture::run_command("script --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "script is not installed";
+  std::string transcript = dir.file("transcript.txt");
+  int status = fixture::run_command("timeout 10 script -qec \"" + std::string(SFHOST_PATH) + " info -\" '" +
+                                    transcript + "' >/dev/null 2>&1 </dev/null");
+  EXPECT_NE(status, 124);  // not left waiting
+  std::vector<std::uint8_t> bytes = fixture::read_file(transcript);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("standard input is a terminal, not a sound file"), std::string::npos) << text;
+}
+
 // Ended by a signal while it spools standard input, sfhost still removes the copy.
 TEST_F(ReadCommands, AnInterruptedSpoolLeavesNoTemporaryFile) {
   std::string path =
