@@ -54,8 +54,8 @@ class StreamProvider {
   // (same rate and channel count). Not plain PCM → ResultInvalidArgument
   // (tested first); another provider's record, a refused format, or a codec
   // the provider's file header cannot hold → ResultFailed. Creates nothing on
-  // disk. A writer made for a record that passes refuses nothing on Open for
-  // its codec's sake, so a refusal never has to touch the file.
+  // disk. A codec that passes here is never refused later by the writer's
+  // Open.
   virtual ResultCode CheckWriterFormat(const WAVEFORMATEX* pcm, const FormatRecord* record) = 0;
 
   // Slot 5. As slot 4, then stores a new, closed writer through `writer`. The

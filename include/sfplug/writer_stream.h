@@ -15,7 +15,9 @@
 class WriterStream {
  public:
   // Slot 0. Closes any open file first, then creates `path` (truncating it)
-  // with a complete header. Cannot create → ResultCannotCreate, stays closed.
+  // with a complete header. Cannot create → ResultCannotCreate, stays closed;
+  // a refusal (no memory, a header the codec cannot have) is decided before
+  // the path is touched: an existing file keeps every byte, none is made.
   virtual ResultCode Open(const char* path) = 0;
 
   // Slot 1. Writes the final sizes into the header and releases the file.
