@@ -386,6 +386,13 @@ struct Row {
   double frame_unit = 1e6;                              // the second column counts frames in these
 };
 
+// SFPLUG_BENCH_ONLY=TEXT keeps the read and write cases whose name holds
+// TEXT (and the writes that make their files), and leaves out the rest.
+bool wanted(const std::string& name) {
+  const char* only = std::getenv("SFPLUG_BENCH_ONLY");
+  return only == nullptr || name.find(only) != std::string::npos;
+}
+
 // Runs the contenders one after the other, `rounds` times, and keeps the
 // median of each. One that fails once is left out.
 Row measure(std::string name, double file_bytes, double frames, int rounds, const Run& module,
@@ -532,15 +539,23 @@ int table_mode(int paths, const std::string& dir) {
   std::mt19937 generator(7);
   std::vector<std::string> asked;
   for (int i = 0; i < 4000; ++i) asked.push_back(numbered(dir, static_cast<int>(generator() % paths)));
-  std::vector<double> per_query;
+  // Each round times the queries and, alternating with them, the status
+  // queries of the same paths alone: the difference is the table's own part.
+  std::vector<double> per_query, per_status;
   for (int round = 0; round < 9; ++round) {
     double start = now();
     int sum = 0;
     for (const std::string& path : asked) sum += mus_sound_chans(path.c_str());
     per_query.push_back((now() - start) / static_cast<double>(asked.size()));
     if (sum != 2 * static_cast<int>(asked.size())) return 1;
+    start = now();
+    for (const std::string& path : asked) {
+      struct stat status {};
+      sum += ::stat(path.c_str(), &status);
+    }
+    per_status.push_back((now() - start) / static_cast<double>(asked.size()));
   }
-  std::printf("%.0f\n", median(per_query) * 1e9);
+  std::printf("%.0f %.0f\n", median(per_query) * 1e9, median(per_status) * 1e9);
   return 0;
 }
 
@@ -607,6 +622,7 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
   print_header("write 16-bit PCM through a writer stream, 64 KiB blocks");
   for (const Provider& p : module.providers()) {
     for (const FormatRecord& record : p.codecs) {
+      if (!wanted(p.name + " " + codec_name(record.dataFormat))) continue;
       std::string stem = work + "/" + p.name + "-" + codec_name(record.dataFormat);
       std::string path = stem + "." + p.suffix;
       std::optional<int> sf = sndfile_format(p.headerType, record.dataFormat);
@@ -654,6 +670,7 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
     print_header(title.c_str());
     auto read_row = [&](const Provider& p, int dataFormat, const std::string& path,
                         const std::string& label) {
+      if (!wanted(label)) return;
       Row row = measure(
           label, data_bytes_of(dataFormat), signal_frames, rounds,
           [&] { return module_read(p, path, block, buffer) == static_cast<long long>(pcm.size() * 2); },
@@ -670,6 +687,8 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
                  std::string(f.provider) + " " + codec_name(f.dataFormat) + " (" + f.made_by + ")");
     }
   }
+
+  if (std::getenv("SFPLUG_BENCH_ONLY") != nullptr) return 0;
 
   // GetFileInfo: a fresh set of 2000 files each round, as a host meets new files.
   print_header("GetFileInfo on 2000 small AIFF files, vs sf_open+sf_close and afOpenFile+afCloseFile");
@@ -736,10 +755,14 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
   double first = NAN;
   for (int paths : {100, 10000, 100000}) {
     std::string ns = run_self({"--table", std::to_string(paths), table_dir});
-    double value = ns.empty() ? NAN : std::atof(ns.c_str());
-    if (paths == 100) first = value;
-    std::printf("%-40s %9.0f ns  (x%.2f of 100 paths)\n", (std::to_string(paths) + " known paths").c_str(),
-                value, value / first);
+    double query = NAN, status = NAN;
+    if (std::sscanf(ns.c_str(), "%lf %lf", &query, &status) != 2) query = status = NAN;
+    if (paths == 100) first = query - status;
+    std::printf(
+        "%-40s %6.0f ns  (the status query alone %.0f ns; the table's own part %.0f ns, x%.2f of 100 "
+        "paths)\n",
+        (std::to_string(paths) + " known paths").c_str(), query, status, query - status,
+        (query - status) / first);
     std::fflush(stdout);
   }
 

@@ -270,19 +270,22 @@ void packed24_to_pcm16(const unsigned char* __restrict bytes, unsigned char* __r
     uint64_t high = load_word<8, BigEndian>(p + 4);
     // Big-endian: the high bytes at 0, 3, 6 and 9 (byte j of a word is bits
     // 56 - 8j up). Little-endian: at 1, 4, 7 and 10 (bits 8j up).
-    std::uint16_t words[4];
+    uint64_t words[4];
     if constexpr (BigEndian) {
-      words[0] = static_cast<std::uint16_t>(low >> 48);
-      words[1] = static_cast<std::uint16_t>(low >> 24);
-      words[2] = static_cast<std::uint16_t>(low);
-      words[3] = static_cast<std::uint16_t>(high >> 8);
+      words[0] = (low >> 48) & 0xFFFF;
+      words[1] = (low >> 24) & 0xFFFF;
+      words[2] = low & 0xFFFF;
+      words[3] = (high >> 8) & 0xFFFF;
     } else {
-      words[0] = static_cast<std::uint16_t>(low >> 8);
-      words[1] = static_cast<std::uint16_t>(high);
-      words[2] = static_cast<std::uint16_t>(high >> 24);
-      words[3] = static_cast<std::uint16_t>(high >> 48);
+      words[0] = (low >> 8) & 0xFFFF;
+      words[1] = high & 0xFFFF;
+      words[2] = (high >> 24) & 0xFFFF;
+      words[3] = (high >> 48) & 0xFFFF;
     }
-    std::memcpy(pcm + 2 * k, words, sizeof words);
+    // The four PCM samples in the machine's order, as one 64-bit store.
+    uint64_t out = machine_is_big ? words[0] << 48 | words[1] << 32 | words[2] << 16 | words[3]
+                                  : words[0] | words[1] << 16 | words[2] << 32 | words[3] << 48;
+    std::memcpy(pcm + 2 * k, &out, sizeof out);
   }
   for (; k < count; ++k) {
     auto value = static_cast<std::int16_t>(load_word<2, BigEndian>(bytes + 3 * k + (BigEndian ? 0 : 1)));
