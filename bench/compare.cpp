@@ -140,8 +140,8 @@ class Module {
 };
 
 // Writes the PCM through a writer stream in 64 KiB blocks; false when refused.
-bool module_write(const Provider& p, const FormatRecord& record, const std::string& path,
-                  const std::vector<std::int16_t>& pcm) {
+__attribute__((noinline)) bool module_write(const Provider& p, const FormatRecord& record,
+                                            const std::string& path, const std::vector<std::int16_t>& pcm) {
   WAVEFORMATEX format = stereo_pcm();
   WriterStream* writer = nullptr;
   if (p.provider->CreateWriter(&format, &record, &writer) != ResultOk) return false;
@@ -255,7 +255,8 @@ std::optional<int> sndfile_format(int headerType, int dataFormat) {
   return info.format;
 }
 
-bool sndfile_write(int format, const std::string& path, const std::vector<std::int16_t>& pcm) {
+__attribute__((noinline)) bool sndfile_write(int format, const std::string& path,
+                                             const std::vector<std::int16_t>& pcm) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = chans;
@@ -598,6 +599,21 @@ int read_once_sndfile_mode(const std::string& path) {
   return sndfile_read(path, big_block, buffer) > 0 ? 0 : 1;
 }
 
+// One write of 60 s into AIFF mu-law by the module, then by libsndfile.
+int write_once_mode(const char* module_path, const std::string& path) {
+  Module module(module_path);
+  const Provider* aiff = module.named("AIFF");
+  if (aiff == nullptr) return 1;
+  std::vector<std::int16_t> pcm = make_signal();
+  for (const FormatRecord& record : aiff->codecs) {
+    if (record.dataFormat != mus_mulaw) continue;
+    if (!module_write(*aiff, record, path, pcm)) return 1;
+    std::optional<int> sf = sndfile_format(1, mus_mulaw);
+    return sf && sndfile_write(*sf, path + ".sndfile", pcm) ? 0 : 1;
+  }
+  return 1;
+}
+
 int table_run(const char* module_path, const std::string& work, int rounds) {
   Module module(module_path);
   if (!module.loaded()) {
@@ -796,6 +812,7 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return rss_mode(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "--read-once") == 0) return read_once_mode(argv[2], argv[3]);
   if (argc == 4 && std::strcmp(argv[1], "--read-once-sndfile") == 0) return read_once_sndfile_mode(argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "--write-once") == 0) return write_once_mode(argv[2], argv[3]);
   if (argc == 3 || argc == 4)
     return table_run(argv[1], argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : 9);
   std::fprintf(

@@ -336,8 +336,18 @@ void from_pcm(const unsigned char* __restrict pcm, std::size_t count, unsigned c
   const std::size_t stride = stride_bytes;
   if constexpr (requires { Sample::codes(); }) {
     const unsigned char* codes = Sample::codes().data();
-    for (std::size_t k = 0; k < count; ++k)
-      bytes[k * stride] = codes[static_cast<std::uint16_t>(Source::value(pcm + k * Source::bytes))];
+    auto code = [&](std::size_t k) {
+      return codes[static_cast<std::uint16_t>(Source::value(pcm + k * Source::bytes))];
+    };
+    std::size_t k = 0;
+    if (stride == 1) {
+      // Four lookups, then their codes stored as one word.
+      for (; k + 4 <= count; k += 4) {
+        unsigned char four[4] = {code(k), code(k + 1), code(k + 2), code(k + 3)};
+        std::memcpy(bytes + k, four, sizeof four);
+      }
+    }
+    for (; k < count; ++k) bytes[k * stride] = code(k);
   } else if (stride == Sample::bytes) {
     for (std::size_t k = 0; k < count; ++k)
       Sample::encode(Source::value(pcm + k * Source::bytes) * 256, bytes + k * Sample::bytes);
