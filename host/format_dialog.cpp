@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "io/data_format.h"
 #include "module_loader.h"
 #include "names.h"
 #include "platform/dialog/dialog_layer.h"
 #include "platform/dialog/terminal_front_end.h"
 #include "provider_codecs.h"
+#include "sfplug/data_formats.h"
 #include "sfplug/stream_provider.h"
 
 namespace {
@@ -136,7 +136,8 @@ std::string describe_choice(const ModuleLoader& module, const ChosenFormat& chos
   StreamProvider* provider = provider_of(module, record.providerId);
   char name[128] = "?";
   if (provider != nullptr) provider->GetName(name, sizeof name);
-  const char* codec = mus_data_format_short_name(record.dataFormat);
+  const DataFormatCode* entry = data_format_entry(record.dataFormat);
+  const char* codec = entry != nullptr ? entry->name.data() : nullptr;
   char lines[1024];
   std::snprintf(lines, sizeof lines,
                 "provider: %s\nproviderId: 0x%08X\ncodec: %s (%d)\nrate: %u\nchannels: %u\ndescription: %s\n",

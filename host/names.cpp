@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 
-#include "io/data_format.h"
 #include "module_loader.h"
+#include "sfplug/data_formats.h"
 #include "sfplug/records.h"
 #include "sfplug/stream_provider.h"
 
@@ -96,16 +96,8 @@ std::optional<std::uint32_t> find_provider_for_path(const ModuleLoader& module, 
 
 std::optional<int> parse_codec(const std::string& text) {
   if (std::optional<std::uint32_t> code = parse_number(text)) {
-    if (*code >= static_cast<std::uint32_t>(mus_first_data_format) &&
-        *code <= static_cast<std::uint32_t>(mus_last_data_format)) {
-      return static_cast<int>(*code);
-    }
+    if (data_format_entry(static_cast<std::int32_t>(*code)) != nullptr) return static_cast<int>(*code);
     return std::nullopt;
   }
-  std::string key = lower(text);
-  for (int code = mus_first_data_format; code <= mus_last_data_format; ++code) {
-    const char* name = mus_data_format_short_name(code);
-    if (name != nullptr && key == name) return code;
-  }
-  return std::nullopt;
+  return data_format_code(lower(text));
 }

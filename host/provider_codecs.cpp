@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "io/data_format.h"
 #include "names.h"
 #include "pcm_writer.h"
+#include "sfplug/data_formats.h"
 #include "sfplug/stream_provider.h"
 
 namespace {
@@ -28,8 +28,8 @@ bool offers(const std::vector<ProviderCodec>& codecs, int dataFormat) {
 }
 
 std::string codec_label(int dataFormat) {
-  const char* name = mus_data_format_short_name(dataFormat);
-  return name != nullptr ? name : std::to_string(dataFormat);
+  const DataFormatCode* entry = data_format_entry(dataFormat);
+  return entry != nullptr ? std::string(entry->name) : std::to_string(dataFormat);
 }
 
 // A rate the provider's header cannot hold as it is given, or "".
@@ -92,25 +92,18 @@ std::string codec_phrase(StreamProvider& provider, const FormatRecord& record) {
 }
 
 int codec_bits(int dataFormat) {
-  switch (dataFormat) {
-    case mus_mulaw:
-    case mus_alaw:
-      return 8;
-    case mus_l12int:
-      return 12;
-    default:
-      return 8 * std::max(mus_data_format_bytes_per_sample(dataFormat), 0);
-  }
+  const DataFormatCode* entry = data_format_entry(dataFormat);
+  return entry != nullptr ? entry->bitsPerSample : 8;
 }
 
 int default_codec(StreamProvider& provider, int sourceCodec) {
   std::vector<ProviderCodec> codecs = provider_codecs(provider);
   if (offers(codecs, sourceCodec)) return sourceCodec;
-  int preferred = provider.GetId() == NistProviderId ? mus_lshort : mus_bshort;
+  int preferred = provider.GetId() == NistProviderId ? DataFormatLshort : DataFormatBshort;
   if (offers(codecs, preferred)) return preferred;
-  for (int sixteen : {mus_bshort, mus_lshort})
+  for (int sixteen : {DataFormatBshort, DataFormatLshort})
     if (offers(codecs, sixteen)) return sixteen;
-  return codecs.empty() ? mus_bshort : codecs.front().dataFormat;
+  return codecs.empty() ? DataFormatBshort : codecs.front().dataFormat;
 }
 
 std::string writer_refusal(StreamProvider& provider, const WAVEFORMATEX& pcm, int codec,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "sfplug/auxiliary_object.h"
+#include "sfplug/data_formats.h"
 #include "sfplug/exports.h"
 #include "sfplug/reader_stream.h"
 #include "sfplug/records.h"
