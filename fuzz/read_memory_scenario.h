@@ -26,7 +26,7 @@ using fuzz_support::providers;
 // Samples of the file's data format that the bytes past the data location
 // hold, all channels together, asked of the table with memory back.
 inline std::int64_t held_samples(const std::string& path, std::int64_t file_bytes) {
-  int location = mus_sound_data_location(path.c_str());
+  std::int64_t location = mus_sound_data_location(path.c_str());
   int width = mus_data_format_bytes_per_sample(mus_sound_data_format(path.c_str()));
   if (location < 0 || width <= 0 || file_bytes <= location) return 0;
   return (file_bytes - location) / width;

@@ -130,10 +130,12 @@ nlohmann::ordered_json facts_as_json(const std::string& path) {
 }
 
 void print_facts_line(const std::string& path) {
-  std::printf("%s: %s, %s, %d Hz, %d channel%s, data at %d, %d samples, %d bytes\n", path.c_str(),
+  std::printf("%s: %s, %s, %d Hz, %d channel%s, data at %lld, %lld samples, %lld bytes\n", path.c_str(),
               mus_header_type_name(mus_header_type()), mus_data_format_name(mus_header_data_format()),
               mus_header_srate(), mus_header_chans(), mus_header_chans() == 1 ? "" : "s",
-              mus_header_data_location(), mus_header_samples(), mus_header_true_file_length());
+              static_cast<long long>(mus_header_data_location()),
+              static_cast<long long>(mus_header_samples()),
+              static_cast<long long>(mus_header_true_file_length()));
 }
 
 int run_probe(const ProbeOptions& options) {

@@ -17,7 +17,9 @@ class ReaderStream {
  public:
   // Slot 0. Closes any open file first, then opens `path` through the
   // sound-file layer. A file that cannot be opened, or whose header type this
-  // reader does not accept → ResultFailed, and the stream stays closed.
+  // reader does not accept → ResultFailed, and the stream stays closed. So
+  // does a file that holds more samples than slot 2 can count (2^31 - 1),
+  // with a report that says so.
   virtual ResultCode Open(const char* path) = 0;
 
   // Slot 1. Releases the file. Not open → ResultNotOpen.

@@ -63,7 +63,10 @@ struct FileInfoRecord {
   std::uint8_t untouched[4];
   char infoText[InfoTextCount][InfoTextBytes];
   std::int32_t durationMs;  // duration of the sound in milliseconds
-  std::int32_t fileLength;  // length of the file in bytes
+  // Length of the file in bytes; a file of 2^31 bytes or more (the sound
+  // formats describe up to 4 GiB) is given as 2^31 - 1, the largest length
+  // the field holds.
+  std::int32_t fileLength;
 };
 static_assert(sizeof(FileInfoRecord) >= 780);
 static_assert(offsetof(FileInfoRecord, infoText) == 4);

@@ -174,7 +174,7 @@ int handle_comm(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
   const unsigned char* b = chunk_bytes();
   hs.chans = get_be_short(b + comm_layout.chans);
   std::uint32_t frames = get_be_uint(b + comm_layout.frames);
-  hs.frames_field_offset = clamp_to_int32(position + comm_layout.frames);
+  hs.frames_field_offset = position + comm_layout.frames;
   int bits = get_be_short(b + comm_layout.sample_size);
   if (bits % 8 != 0) bits = floor_div(bits, 8) * 8 + 8;  // 12-bit samples are stored in 16 bits
   hs.format_in_header = bits;
@@ -196,8 +196,8 @@ int handle_comm(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
 int handle_ssnd(AiffWalk& walk, std::int64_t position, std::int64_t& size) {
   if (!header_bytes_valid(0, 12)) return 0;
   HeaderState& hs = header_state();
-  hs.data_size_field_offset = clamp_to_int32(position + 4);
-  hs.data_location = clamp_to_int32(position + 16 + get_be_uint(chunk_bytes() + 8));
+  hs.data_size_field_offset = position + 4;
+  hs.data_location = position + 16 + get_be_uint(chunk_bytes() + 8);
   walk.ssnd_size = size;
   walk.ssnd_offset = get_be_uint(chunk_bytes() + 8);
   return 0;
@@ -211,8 +211,8 @@ void note_aux_comment(std::int64_t start, std::int64_t end) {
     mus_report_message("%s[%d] %s: ran out of auxiliary comment space", MUS_LOC("headers"));
     slot = 0;
   }
-  hs.aux_comment_start[slot] = clamp_to_int32(start);
-  hs.aux_comment_end[slot] = clamp_to_int32(end);
+  hs.aux_comment_start[slot] = start;
+  hs.aux_comment_end[slot] = end;
 }
 
 int handle_text(AiffWalk&, std::int64_t position, std::int64_t& size) {
@@ -231,8 +231,8 @@ int handle_appl(AiffWalk&, std::int64_t position, std::int64_t& size) {
   HeaderState& hs = header_state();
   const unsigned char* signature = chunk_bytes() + 8;
   if (get_le_uint(signature) == tag_word("CLM ")) {
-    hs.comment_start = clamp_to_int32(position + 12);
-    hs.comment_end = clamp_to_int32(position + size + 7);
+    hs.comment_start = position + 12;
+    hs.comment_end = position + size + 7;
   } else if (get_le_uint(signature) == tag_word("SU7M") || get_le_uint(signature) == tag_word("SU7R")) {
     mus_report_message("this is an SU700 ssp file?");
     hs.data_location = 512;
@@ -339,7 +339,7 @@ void reset_for_aiff(int descriptor) {
 bool left_as_opened(const AiffWalk& walk) {
   const HeaderState& hs = header_state();
   return walk.aifc && walk.comm_frames == 0 && walk.ssnd_offset >= 0 &&
-         walk.ssnd_size == walk.ssnd_offset + 8 && std::int64_t{hs.form_size} + 8 == hs.data_location;
+         walk.ssnd_size == walk.ssnd_offset + 8 && hs.form_size + 8 == hs.data_location;
 }
 
 int report_confused(std::int64_t position) {
@@ -354,20 +354,21 @@ int read_aiff_header(int descriptor, int form_offset) {
   HeaderState& hs = header_state();
   const unsigned char* b = hs.header_buffer;
   hs.type_specifier = header_bytes_valid(form_offset + 8, 4) ? get_le_int(b + form_offset + 8) : 0;
-  hs.form_size = header_bytes_valid(form_offset + 4, 4) ? get_be_int(b + form_offset + 4) : 0;
+  // FORM and chunk sizes are unsigned: files of 2 to 4 GiB have the top bit set.
+  hs.form_size = header_bytes_valid(form_offset + 4, 4) ? get_be_uint(b + form_offset + 4) : 0;
   reset_for_aiff(descriptor);
   AiffWalk walk{descriptor, hs.type_specifier == static_cast<int>(tag_word("AIFC"))};
 
   // The first chunk is read whatever the FORM size says; later ones only
   // while their position lies inside it (compared as absolute positions).
+  // Every step moves at least 8 bytes on and the FORM size is below 2^32, so
+  // the walk ends; a chunk head the file does not hold is confused.
   std::int64_t position = std::int64_t{form_offset} + 12;
   while (true) {
     if (seek_and_read(descriptor, position, chunk_read_bytes) < 8) return report_confused(position);
-    std::int64_t size = get_be_int(chunk_bytes() + 4);
-    if (size < 0) return report_confused(position);  // would not move the walk forward
+    std::int64_t size = get_be_uint(chunk_bytes() + 4);
     if (handle_chunk(walk, position, size) != 0) return -1;
     std::int64_t next = position + size + 8 + (size % 2);
-    if (next > max_header_offset) return report_confused(position);
     if (next >= hs.form_size) break;
     position = next;
   }
@@ -376,7 +377,7 @@ int read_aiff_header(int descriptor, int form_offset) {
   // offset field) the file holds no samples, whatever COMM claims: reading
   // from offset 0 would hand out the header's own bytes as sound.
   std::int64_t data_bytes = hs.data_location > 0 ? walk.data_bytes : 0;
-  if (hs.true_file_length < data_bytes) data_bytes = std::int64_t{hs.true_file_length} - hs.data_location;
+  if (hs.true_file_length < data_bytes) data_bytes = hs.true_file_length - hs.data_location;
   if (left_as_opened(walk)) data_bytes = recover_unfinished_data(file_length_bytes(descriptor));
   set_samples_from_data_bytes(data_bytes);
   return 0;

@@ -120,8 +120,8 @@ int read_voc_header(int descriptor) {
     }
     if (type == voc_end) break;
     if (type == voc_text) {
-      st.comment_start = clamp_to_int32(block + voc_block_header_bytes);
-      st.comment_end = clamp_to_int32(block + voc_block_header_bytes + *length - 1);
+      st.comment_start = block + voc_block_header_bytes;
+      st.comment_end = block + voc_block_header_bytes + *length - 1;
     } else if (type == voc_extended) {
       read_voc_extended(bytes, block);
     } else if (type == voc_sound || type == voc_sound_new) {
@@ -131,7 +131,7 @@ int read_voc_header(int descriptor) {
         read_voc_sound_new(bytes, block);
       // Both kinds count their data from the same place, past a type 1's two
       // parameter bytes (a type 9 block's twelve are not skipped).
-      st.data_location = clamp_to_int32(block + 6);
+      st.data_location = block + 6;
       data_bytes = *length - 1;
       break;
     }
@@ -162,7 +162,7 @@ int read_asf_header(int descriptor) {
     object += size;
   }
   if (!object_kind(bytes, header_bytes, 0xD2, 0x29)) return -1;  // no data object after the header
-  st.data_location = clamp_to_int32(header_bytes + 32 + (scan.flagged ? 2 : 0));
+  st.data_location = header_bytes + 32 + (scan.flagged ? 2 : 0);
   st.data_format = wave_to_format(st.format_in_header, scan.bits != 0 ? scan.bits : 8, true);
   std::int64_t data_object_bytes = bytes.s32(header_bytes + 16, le).value_or(0);
   set_samples_from_data_bytes(data_object_bytes - st.data_location);

@@ -90,7 +90,7 @@ int read_fixed_layout(int descriptor, const FixedLayout& layout) {
   HeaderState& st = header_state();
   FileBytes bytes(descriptor);
   FixedLayoutRead read{bytes, record_true_file_length(descriptor), 0, false};
-  st.data_location = clamp_to_int32(field_value(bytes, layout.data_location).value_or(0));
+  st.data_location = field_value(bytes, layout.data_location).value_or(0);
   st.data_format = layout.data_format;
   st.chans = clamp_to_int32(field_value(bytes, layout.chans).value_or(1));
   st.srate = clamp_to_int32(field_value(bytes, layout.srate).value_or(0));

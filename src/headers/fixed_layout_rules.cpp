@@ -14,7 +14,7 @@ constexpr ByteOrder be = ByteOrder::big;
 constexpr ByteOrder le = ByteOrder::little;
 
 void state_samples(FixedLayoutRead& read, std::int64_t samples) {
-  header_state().samples = samples < 0 ? 0 : clamp_to_int32(samples);
+  header_state().samples = samples < 0 ? 0 : samples;
   read.samples_stated = true;
 }
 

@@ -31,13 +31,13 @@ struct FormFamilyType {
 };
 
 void set_main_comment(const FormChunk& chunk) {
-  header_state().comment_start = clamp_to_int32(chunk.position + 8);
-  header_state().comment_end = clamp_to_int32(chunk.position + 8 + chunk.size_bytes - 1);
+  header_state().comment_start = chunk.position + 8;
+  header_state().comment_end = chunk.position + 8 + chunk.size_bytes - 1;
 }
 
 // Sample data follows the chunk header directly in all three types.
 void set_data_chunk(FormChunk& chunk) {
-  header_state().data_location = clamp_to_int32(chunk.position + 8);
+  header_state().data_location = chunk.position + 8;
   chunk.data_bytes = chunk.size_bytes;
 }
 
@@ -106,7 +106,7 @@ bool handle_maud_chunk(FormChunk& chunk) {
   } else if (chunk.bytes.matches(chunk.position, "ANNO")) {
     set_main_comment(chunk);
   } else if (chunk.bytes.matches(chunk.position, "MDAT")) {
-    header_state().data_location = clamp_to_int32(chunk.position + 8);
+    header_state().data_location = chunk.position + 8;
     return true;
   }
   return false;

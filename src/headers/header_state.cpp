@@ -81,7 +81,8 @@ void list(ThreadHeaderState* entry) {
 #endif
 }
 
-int array_entry(const int* array, int index, int count) {
+template <typename Value>
+Value array_entry(const Value* array, int index, int count) {
   if (array == nullptr || index < 0 || index >= count) return -1;
   return array[index];
 }
@@ -96,8 +97,8 @@ int initialize_header_state() {
   if (local.listed) return 0;
   HeaderState& state = local.state;
   state.header_buffer = static_cast<unsigned char*>(mus_calloc(header_buffer_size, 1));
-  state.aux_comment_start = static_cast<int*>(mus_calloc(aux_comment_slots, sizeof(int)));
-  state.aux_comment_end = static_cast<int*>(mus_calloc(aux_comment_slots, sizeof(int)));
+  state.aux_comment_start = static_cast<std::int64_t*>(mus_calloc(aux_comment_slots, sizeof(std::int64_t)));
+  state.aux_comment_end = static_cast<std::int64_t*>(mus_calloc(aux_comment_slots, sizeof(std::int64_t)));
   state.loop_modes = static_cast<int*>(mus_calloc(loop_slots, sizeof(int)));
   state.loop_starts = static_cast<int*>(mus_calloc(loop_slots, sizeof(int)));
   state.loop_ends = static_cast<int*>(mus_calloc(loop_slots, sizeof(int)));
@@ -155,25 +156,25 @@ int seek_and_read(int descriptor, std::int64_t position, int count) {
   return static_cast<int>(got);
 }
 
-int mus_header_samples() { return local.state.samples; }
-int mus_header_data_location() { return local.state.data_location; }
+std::int64_t mus_header_samples() { return local.state.samples; }
+std::int64_t mus_header_data_location() { return local.state.data_location; }
 int mus_header_chans() { return local.state.chans; }
 int mus_header_srate() { return local.state.srate; }
 int mus_header_type() { return local.state.header_type; }
 int mus_header_data_format() { return local.state.data_format; }
-int mus_header_comment_start() { return local.state.comment_start; }
-int mus_header_comment_end() { return local.state.comment_end; }
-int mus_header_aux_comment_start(int index) {
+std::int64_t mus_header_comment_start() { return local.state.comment_start; }
+std::int64_t mus_header_comment_end() { return local.state.comment_end; }
+std::int64_t mus_header_aux_comment_start(int index) {
   return array_entry(local.state.aux_comment_start, index, aux_comment_slots);
 }
-int mus_header_aux_comment_end(int index) {
+std::int64_t mus_header_aux_comment_end(int index) {
   return array_entry(local.state.aux_comment_end, index, aux_comment_slots);
 }
 int mus_header_type_specifier() { return local.state.type_specifier; }
 int mus_header_bits_per_sample() { return local.state.bits_per_sample; }
 int mus_header_fact_samples() { return local.state.fact_samples; }
 int mus_header_block_align() { return local.state.block_align; }
-int mus_header_true_file_length() { return local.state.true_file_length; }
+std::int64_t mus_header_true_file_length() { return local.state.true_file_length; }
 int mus_header_format_in_header() { return local.state.format_in_header; }
 int mus_header_loop_mode(int index) { return array_entry(local.state.loop_modes, index, loop_slots); }
 int mus_header_loop_start(int index) { return array_entry(local.state.loop_starts, index, loop_slots); }

@@ -13,18 +13,20 @@ inline constexpr int loop_slots = 2;
 
 struct HeaderState {
   unsigned char* header_buffer;  // 256 bytes, owned
-  int samples;                   // all channels; the data size in bytes while a reader works
-  int data_location;
+  // Sizes and offsets are 64-bit: files of 2 to 4 GiB, whose 32-bit size
+  // fields are unsigned, describe data past the 32-bit signed range.
+  std::int64_t samples;  // all channels; the data size in bytes while a reader works
+  std::int64_t data_location;
   int chans;
   int srate;
   int header_type;  // -1 while nothing is recognised
   int data_format;  // -1 when the header's format has no code
   int format_in_header;
-  int true_file_length;
-  int comment_start, comment_end;
-  int* aux_comment_start;  // 4 entries, owned; a start of 0 marks a free slot
-  int* aux_comment_end;    // 4 entries, owned
-  int type_specifier;      // magic or form type, four bytes read little-endian
+  std::int64_t true_file_length;
+  std::int64_t comment_start, comment_end;
+  std::int64_t* aux_comment_start;  // 4 entries, owned; a start of 0 marks a free slot
+  std::int64_t* aux_comment_end;    // 4 entries, owned
+  int type_specifier;               // magic or form type, four bytes read little-endian
   int bits_per_sample;
   int fact_samples;
   int block_align;
@@ -36,9 +38,9 @@ struct HeaderState {
   int marker_capacity;    // entries allocated in the two marker arrays
   int* marker_ids;        // owned, grows only
   int* marker_positions;  // owned, grows only
-  int frames_field_offset;
-  int data_size_field_offset;
-  int form_size;
+  std::int64_t frames_field_offset;
+  std::int64_t data_size_field_offset;
+  std::int64_t form_size;  // the FORM or RIFF size field, unsigned
   // 1 when the header is still as its writer's Open left it (every count 0)
   // while the file holds data after the data location: the writer never
   // finished, and `samples` counts the whole frames that reached the file.

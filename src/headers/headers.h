@@ -22,21 +22,21 @@ int read_header_from_descriptor(int descriptor);
 int recognize_header(int descriptor, const char* name);
 
 // Read accessors: the file the calling thread read last, until its next read.
-int mus_header_samples();
-int mus_header_data_location();
+std::int64_t mus_header_samples();
+std::int64_t mus_header_data_location();
 int mus_header_chans();
 int mus_header_srate();
 int mus_header_type();
 int mus_header_data_format();
-int mus_header_comment_start();
-int mus_header_comment_end();
-int mus_header_aux_comment_start(int index);  // 0..3; -1 outside
-int mus_header_aux_comment_end(int index);    // 0..3; -1 outside
+std::int64_t mus_header_comment_start();
+std::int64_t mus_header_comment_end();
+std::int64_t mus_header_aux_comment_start(int index);  // 0..3; -1 outside
+std::int64_t mus_header_aux_comment_end(int index);    // 0..3; -1 outside
 int mus_header_type_specifier();
 int mus_header_bits_per_sample();
 int mus_header_fact_samples();
 int mus_header_block_align();
-int mus_header_true_file_length();
+std::int64_t mus_header_true_file_length();
 int mus_header_format_in_header();
 int mus_header_loop_mode(int index);   // 0..1; -1 outside
 int mus_header_loop_start(int index);  // 0..1; -1 outside

@@ -57,8 +57,8 @@ int find_ircam_comment(int descriptor, const IrcamOrder& order) {
     int code = order.half(hs.header_buffer);
     int size = order.half(hs.header_buffer + 2);
     if (code == 2) {
-      hs.comment_start = clamp_to_int32(position + 4);
-      hs.comment_end = clamp_to_int32(position + 4 + size - 1);
+      hs.comment_start = position + 4;
+      hs.comment_end = position + 4 + size - 1;
       return 0;
     }
     if (size <= 0 || code <= 0 || position + size > ircam_header_bytes - 1) return 0;

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int next_header_bytes = 24;
+constexpr std::uint32_t unknown_size_word = 0xFFFFFFFF;
 constexpr std::uint32_t bicsf_marker = 0x0001A364;
 // The marker's bytes 00 01 A3 64 (at 28) read as a little-endian word.
 constexpr int bicsf_type_specifier = 0x64A30100;
@@ -24,15 +25,15 @@ int data_format_of_encoding(int encoding) {
 void find_next_comment(int descriptor, int buffered_bytes) {
   HeaderState& hs = header_state();
   hs.comment_start = hs.comment_end = 0;
-  std::int64_t last = std::int64_t{hs.data_location} - 2;
+  std::int64_t last = hs.data_location - 2;
   if (last + 1 <= next_header_bytes) return;
   HeaderByteCursor cursor(descriptor, buffered_bytes);
   for (std::int64_t offset = next_header_bytes; offset <= last; ++offset) {
     int byte = cursor.byte_at(offset);
     if (byte < 0 || byte == 0) return;
     if (byte == ' ') continue;
-    hs.comment_start = clamp_to_int32(offset);
-    hs.comment_end = clamp_to_int32(std::int64_t{hs.data_location} - 1);
+    hs.comment_start = offset;
+    hs.comment_end = hs.data_location - 1;
     return;
   }
 }
@@ -52,7 +53,7 @@ int report_bicsf_confused(std::int64_t position) {
 }
 
 // BICSF: a NeXT header, then records up to 1024, where the data starts.
-// `size_from_file_length`: the NeXT size said "unknown" (24 or less) and was
+// `size_from_file_length`: the NeXT size said "unknown" (24 or less, or 0xFFFFFFFF) and was
 // replaced by the bytes after the NeXT data location; the data then runs
 // from 1024 to the end instead.
 int read_bicsf_header(int descriptor, bool size_from_file_length);
@@ -72,16 +73,18 @@ int read_next_header(int descriptor) {
   bool bicsf = header_bytes_valid(28, 4) && get_be_uint(b + 28) == bicsf_marker;
   hs.type_specifier = get_le_int(b);
   hs.data_location = get_be_int(b + 4);
-  std::int64_t data_bytes = get_be_int(b + 8);
+  std::uint32_t size_word = get_be_uint(b + 8);
+  std::int64_t data_bytes = size_word;  // unsigned: data of 2 to 4 GiB has the top bit set
   hs.format_in_header = get_be_int(b + 12);
   hs.data_format = data_format_of_encoding(hs.format_in_header);
   hs.srate = rate_of_word(get_be_uint(b + 16));
   hs.chans = get_be_int(b + 20);
   std::int64_t file_bytes = record_true_file_length(descriptor);
-  // Writers that stream set the size to 0 or -1 (unknown): the data runs to the end.
-  bool size_from_file_length = data_bytes <= next_header_bytes;
+  // Writers that stream set the size to 0 or 0xFFFFFFFF (unknown): the data
+  // runs to the end. Sizes up to the header's own 24 bytes mean the same.
+  bool size_from_file_length = size_word <= next_header_bytes || size_word == unknown_size_word;
   if (size_from_file_length) data_bytes = file_bytes - hs.data_location;
-  hs.samples = clamp_to_int32(data_bytes);  // the data size while the reader works
+  hs.samples = data_bytes;  // the data size while the reader works
   find_next_comment(descriptor, buffered_bytes);
 
   int result = bicsf ? read_bicsf_header(descriptor, size_from_file_length) : 0;
@@ -95,8 +98,7 @@ int read_bicsf_header(int descriptor, bool size_from_file_length) {
   HeaderState& hs = header_state();
   hs.header_type = mus_bicsf;
   hs.data_location = bicsf_data_location;
-  if (hs.samples == 0 || size_from_file_length)
-    hs.samples = clamp_to_int32(std::int64_t{hs.true_file_length} - bicsf_data_location);
+  if (hs.samples == 0 || size_from_file_length) hs.samples = hs.true_file_length - bicsf_data_location;
   hs.type_specifier = bicsf_type_specifier;
 
   if (seek_and_read(descriptor, 40, header_buffer_size) >= 4) {
@@ -113,8 +115,8 @@ int read_bicsf_header(int descriptor, bool size_from_file_length) {
     const unsigned char* b = hs.header_buffer;
     std::int64_t size = get_be_int(b + 4);
     if (match_four_chars(0, "COMM")) {
-      hs.comment_start = clamp_to_int32(position + 8);
-      hs.comment_end = clamp_to_int32(position + 8 + size - 1);
+      hs.comment_start = position + 8;
+      hs.comment_end = position + 8 + size - 1;
       break;
     }
     if ((b[0] | b[1] | b[2] | b[3]) == 0 || size == 0) break;

@@ -88,7 +88,7 @@ void take_field(std::string_view name, std::string_view text, std::int64_t line_
   else if (name == "channel_count")
     hs.chans = value;
   else if (name == "end_head") {
-    hs.comment_end = clamp_to_int32(line_end - 9);
+    hs.comment_end = line_end - 9;
     fields.ended = true;
   } else if (name == "sample_count") {
     fields.sample_count = value;

@@ -27,13 +27,13 @@ std::int64_t file_length_bytes(int descriptor) {
 
 std::int64_t record_true_file_length(int descriptor) {
   std::int64_t length = file_length_bytes(descriptor);
-  header_state().true_file_length = clamp_to_int32(length);
+  header_state().true_file_length = length;
   return length;
 }
 
 void set_samples_from_data_bytes(std::int64_t data_bytes) {
   std::int64_t samples = mus_bytes_to_samples(header_state().data_format, data_bytes);
-  header_state().samples = samples < 0 ? 0 : clamp_to_int32(samples);
+  header_state().samples = samples < 0 ? 0 : samples;
 }
 
 std::int64_t recover_unfinished_data(std::int64_t file_length) {

@@ -1,17 +1,16 @@
-// Helpers shared by the header type readers: checked 64-bit arithmetic with
-// defined 32-bit results, the file's length, the sample count rule, and a
+// Helpers shared by the header type readers: 64-bit arithmetic and the
+// saturation of the 32-bit fields, the file's length, the sample count rule, and a
 // cursor over file bytes for the readers that scan past the first read.
 #pragma once
 
 #include <cstdint>
 
-// The last file offset a header can name: HeaderState's offsets are 32-bit.
-// A chunk or record walk whose next position lies beyond it is confused (a
-// 32-bit position would have wrapped back to where the walk had been).
+// The last offset a walk over records with signed 32-bit sizes (BICSF) may
+// reach: such a walk whose next position lies beyond it is confused.
 inline constexpr std::int64_t max_header_offset = INT32_MAX;
 
-// The 32-bit value nearest to `value` (HeaderState fields are 32-bit; sizes
-// and offsets are computed in 64 bits and saturated here, never wrapped).
+// The 32-bit value nearest to `value`, for the HeaderState fields that stay
+// 32-bit (rates, channels, codes) and for report texts.
 std::int32_t clamp_to_int32(std::int64_t value);
 // `value` truncated toward zero and saturated to 32 bits; NaN gives 0.
 std::int32_t truncate_to_int32(double value);
@@ -24,7 +23,7 @@ std::int64_t record_true_file_length(int descriptor);
 
 // The last step of every reader: `samples` = data_bytes divided by the bytes
 // per sample of the current data_format (-1 counts as one byte), truncated,
-// kept within 0 .. INT32_MAX (a negative count describes no samples).
+// never negative (a negative count describes no samples).
 void set_samples_from_data_bytes(std::int64_t data_bytes);
 
 // For a header whose every count still says 0, as a writer's Open leaves it:

@@ -75,7 +75,7 @@ ChunkWalkResult find_avi_sound(FileBytes& bytes, const ChunkAt& movi, AviScan& s
   return walk_chunks(bytes, movi.content() + 4, movi.content() + movi.size_bytes, [&](const ChunkAt& chunk) {
     if (bytes.u8(chunk.position + 2).value_or(0) != 'w' || bytes.u8(chunk.position + 3).value_or(0) != 'b')
       return true;
-    header_state().data_location = clamp_to_int32(chunk.position);
+    header_state().data_location = chunk.position;
     scan.data_found = true;
     return false;
   });
@@ -119,7 +119,7 @@ int read_soundfont_header(int descriptor) {
     if (!bytes.matches(chunk.position, "LIST")) return true;
     if (bytes.matches(chunk.content(), "sdta")) {
       // "LIST" size "sdta" "smpl" size: the samples follow.
-      st.data_location = clamp_to_int32(chunk.position + 20);
+      st.data_location = chunk.position + 20;
       scan.data_found = true;
     } else if (bytes.matches(chunk.content(), "pdta")) {
       inner = read_pdta_list(bytes, chunk, scan);
@@ -134,7 +134,7 @@ int read_soundfont_header(int descriptor) {
   }
   if (!scan.rate_found) return -1;
   if (scan.largest_end >= 0)
-    st.samples = clamp_to_int32(scan.largest_end);
+    st.samples = scan.largest_end;
   else
     set_samples_from_data_bytes(file_bytes - st.data_location);
   return 0;

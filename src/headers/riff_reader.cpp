@@ -31,8 +31,8 @@ void read_fmt_chunk(RiffWalk& walk) {
 void read_data_chunk(RiffWalk& walk) {
   HeaderState& st = header_state();
   if (st.data_location != 0) return;  // the first "data" chunk wins
-  st.data_size_field_offset = clamp_to_int32(walk.position + 4);
-  st.data_location = clamp_to_int32(walk.position + 8);
+  st.data_size_field_offset = walk.position + 4;
+  st.data_location = walk.position + 8;
   walk.data_bytes = walk.size_bytes;
 }
 
@@ -46,14 +46,14 @@ void read_inst_chunk(RiffWalk& walk) {
 }
 
 void read_clm_chunk(RiffWalk& walk) {
-  header_state().comment_start = clamp_to_int32(walk.position + 8);
-  header_state().comment_end = clamp_to_int32(walk.position + 8 + walk.size_bytes - 1);
+  header_state().comment_start = walk.position + 8;
+  header_state().comment_end = walk.position + 8 + walk.size_bytes - 1;
 }
 
 void read_list_chunk(RiffWalk& walk) {
   if (!walk.bytes.matches(walk.position + 8, "INFO")) return;
-  header_state().aux_comment_start[0] = clamp_to_int32(walk.position + 8);
-  header_state().aux_comment_end[0] = clamp_to_int32(walk.position + walk.size_bytes + 7);
+  header_state().aux_comment_start[0] = walk.position + 8;
+  header_state().aux_comment_end[0] = walk.position + walk.size_bytes + 7;
 }
 
 struct RiffChunkHandler {
@@ -91,7 +91,8 @@ int read_riff_header(int descriptor) {
   FileBytes bytes(descriptor);
   ByteOrder order = bytes.matches(0, "RIFX") ? ByteOrder::big : ByteOrder::little;
   if (auto form_type = bytes.s32(8, ByteOrder::little)) st.type_specifier = *form_type;
-  if (auto form_size = bytes.s32(4, order)) st.form_size = *form_size;
+  // RIFF sizes are unsigned 32-bit numbers.
+  if (auto form_size = bytes.s32(4, order)) st.form_size = static_cast<std::uint32_t>(*form_size);
   reset_riff_fields();
   std::int64_t file_bytes = record_true_file_length(descriptor);
 
@@ -102,10 +103,9 @@ int read_riff_header(int descriptor) {
     if (!size) break;
     walk.size_bytes = static_cast<std::uint32_t>(*size);
     handle_riff_chunk(walk);
-    // A size of 2^31 or more cannot be a chunk within a file this reader
-    // describes: such a walk ends here (a "data" chunk of that size is the
-    // streaming writer's placeholder and reads as "to the end of the file").
-    if (*size < 0) break;
+    // A chunk that runs past the end of the file ends the walk; a "data"
+    // chunk of that kind (a streaming writer's placeholder size, or a cut
+    // file) reads to the end of the file.
     walk.position += walk.size_bytes + 8 + (walk.size_bytes & 1);
   }
 

@@ -118,7 +118,7 @@ int read_sbstudioii_header(int descriptor) {
       at += sbstudio_snin_bytes - 1;
     } else if (bytes.matches(at, "SNDT")) {
       data_bytes = bytes.s32(at + 4, ByteOrder::little).value_or(0);
-      st.data_location = clamp_to_int32(at + 8);
+      st.data_location = at + 8;
       found_sound = true;
       break;
     }
@@ -140,7 +140,7 @@ int read_sample_dump_header(int descriptor) {
   if (marker >= sample_dump_scan_bytes || !bytes.has(marker, 1)) return -1;
   int comment_bytes = bytes.u8(marker + 2).value_or(0);
   read_sample_dump_block(bytes, marker + 3 + comment_bytes);
-  st.data_location = clamp_to_int32(marker + comment_bytes + 26);
+  st.data_location = marker + comment_bytes + 26;
   set_samples_from_data_bytes(file_bytes - st.data_location);
   return 0;
 }

@@ -66,8 +66,8 @@ void read_comdisco_item(const std::string& line, ComdiscoScan& scan) {
 
 void close_comdisco_comment(const TextLine& line, ComdiscoScan& scan) {
   if (scan.comment_start < 0) return;
-  header_state().comment_start = clamp_to_int32(scan.comment_start);
-  header_state().comment_end = clamp_to_int32(line.start - 1);
+  header_state().comment_start = scan.comment_start;
+  header_state().comment_end = line.start - 1;
   scan.comment_start = -1;
 }
 
@@ -87,7 +87,7 @@ int read_comdisco_header(int descriptor) {
     position = line->next;
     if (starts_with(line->text, "$")) close_comdisco_comment(*line, scan);
     if (starts_with(line->text, "$DATA BINARY") || starts_with(line->text, "$DATA ASCII")) {
-      st.data_location = clamp_to_int32(line->next);
+      st.data_location = line->next;
       if (!scan.samples_stated) set_samples_from_data_bytes(file_bytes - line->next);
       return 0;
     }
@@ -149,7 +149,7 @@ int read_pvf_header(int descriptor) {
   st.srate = srate < 0 ? 8000 : srate;
   if (bits < 8) bits = 8;
   st.data_format = bits == 8 ? mus_byte : (bits == 16 ? mus_bshort : mus_bint);
-  st.data_location = clamp_to_int32(line_end + 1);
+  st.data_location = line_end + 1;
   set_samples_from_data_bytes(file_bytes - st.data_location);
   return 0;
 }

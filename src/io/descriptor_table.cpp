@@ -56,7 +56,7 @@ int report_register_failure(int descriptor) {
 }  // namespace
 
 int mus_file_register(int descriptor, const char* name, int data_format, int bytes_per_sample,
-                      int data_location, int chans, int header_type) {
+                      std::int64_t data_location, int chans, int header_type) {
   if (descriptor < 0 || descriptor > max_descriptor) {
     mus_report_error(mus_file_descriptors_not_initialized, "can't register file descriptor %d\n  [%s[%d] %s]",
                      descriptor, MUS_LOC("io"));

@@ -15,13 +15,13 @@ struct FileDescriptorEntry {
   char* name;       // owned copy of the path
   int data_format;  // 0 marks a descriptor that must not be read or written
   int bytes_per_sample;
-  int data_location;  // byte offset of the first sample
-  int chans;          // as registered; transfers use their caller's count
-  int header_type;    // read back at close to update the header
+  std::int64_t data_location;  // byte offset of the first sample
+  int chans;                   // as registered; transfers use their caller's count
+  int header_type;             // read back at close to update the header
 };
 
 int mus_file_register(int descriptor, const char* name, int data_format, int bytes_per_sample,
-                      int data_location, int chans, int header_type);
+                      std::int64_t data_location, int chans, int header_type);
 int mus_file_unregister(int descriptor);
 int mus_file_header_type(int descriptor);
 const char* mus_file_name(int descriptor);

@@ -85,12 +85,13 @@ int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count) 
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
   const char* name = entry != nullptr && entry->name != nullptr ? entry->name : "";
   const char* reason = std::strerror(error);
-  mus_report_error(
-      mus_write_error,
-      "IO write error (%s %s): %d of %d bytes written for %d (%" PRIuPTR " %d %d %d)\n\n  [%s[%d] %s]", name,
-      reason, written < 0 ? -1 : static_cast<int>(written), count, descriptor,
-      reinterpret_cast<std::uintptr_t>(bytes), entry != nullptr ? entry->bytes_per_sample : 0,
-      entry != nullptr ? entry->data_format : 0, entry != nullptr ? entry->data_location : 0, MUS_LOC("io"));
+  mus_report_error(mus_write_error,
+                   "IO write error (%s %s): %d of %d bytes written for %d (%" PRIuPTR " %d %d %" PRId64
+                   ")\n\n  [%s[%d] %s]",
+                   name, reason, written < 0 ? -1 : static_cast<int>(written), count, descriptor,
+                   reinterpret_cast<std::uintptr_t>(bytes), entry != nullptr ? entry->bytes_per_sample : 0,
+                   entry != nullptr ? entry->data_format : 0,
+                   entry != nullptr ? entry->data_location : std::int64_t{0}, MUS_LOC("io"));
   return -1;
 }
 

@@ -24,13 +24,13 @@ int initialize_sound_layer();
 void release_sound_layer();
 
 // ---- Queries by path (-1 when no header can be read) ------------------------
-int mus_sound_samples(const char* path);
+std::int64_t mus_sound_samples(const char* path);
 int mus_sound_chans(const char* path);
 int mus_sound_srate(const char* path);
 int mus_sound_header_type(const char* path);
 int mus_sound_data_format(const char* path);
-int mus_sound_length(const char* path);
-int mus_sound_data_location(const char* path);
+std::int64_t mus_sound_length(const char* path);
+std::int64_t mus_sound_data_location(const char* path);
 float mus_sound_duration(const char* path);  // seconds; -1.0 when no entry
 // 1 when the file's writer died before it finished the header (an AIFC or
 // NIST header whose counts still say 0 on a file that holds data after the

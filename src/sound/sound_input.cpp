@@ -25,22 +25,28 @@ bool facts_in_context(const char* path, SoundFileEntry* facts) {
   return found;
 }
 
-template <int SoundFileEntry::*Field>
-int query(const char* path) {
+template <typename Value, Value SoundFileEntry::*Field>
+Value query(const char* path) {
   SoundFileEntry facts;
   return facts_in_context(path, &facts) ? facts.*Field : -1;
 }
 
 }  // namespace
 
-int mus_sound_samples(const char* path) { return query<&SoundFileEntry::samples>(path); }
-int mus_sound_chans(const char* path) { return query<&SoundFileEntry::chans>(path); }
-int mus_sound_srate(const char* path) { return query<&SoundFileEntry::srate>(path); }
-int mus_sound_header_type(const char* path) { return query<&SoundFileEntry::header_type>(path); }
-int mus_sound_data_format(const char* path) { return query<&SoundFileEntry::data_format>(path); }
-int mus_sound_length(const char* path) { return query<&SoundFileEntry::true_file_length>(path); }
-int mus_sound_data_location(const char* path) { return query<&SoundFileEntry::data_location>(path); }
-int mus_sound_unfinished(const char* path) { return query<&SoundFileEntry::unfinished>(path); }
+std::int64_t mus_sound_samples(const char* path) {
+  return query<std::int64_t, &SoundFileEntry::samples>(path);
+}
+int mus_sound_chans(const char* path) { return query<int, &SoundFileEntry::chans>(path); }
+int mus_sound_srate(const char* path) { return query<int, &SoundFileEntry::srate>(path); }
+int mus_sound_header_type(const char* path) { return query<int, &SoundFileEntry::header_type>(path); }
+int mus_sound_data_format(const char* path) { return query<int, &SoundFileEntry::data_format>(path); }
+std::int64_t mus_sound_length(const char* path) {
+  return query<std::int64_t, &SoundFileEntry::true_file_length>(path);
+}
+std::int64_t mus_sound_data_location(const char* path) {
+  return query<std::int64_t, &SoundFileEntry::data_location>(path);
+}
+int mus_sound_unfinished(const char* path) { return query<int, &SoundFileEntry::unfinished>(path); }
 
 namespace {
 

@@ -170,12 +170,9 @@ void take_status(SoundFileEntry& entry, const mus_file_status& status) {
   entry.status_length = status.length;
 }
 
-int not_negative(int value) { return value < 0 ? 0 : value; }
-
-// Lengths beyond the 32-bit fields are held at their largest value.
-int clamp_to_int(std::int64_t value) {
-  if (value > INT32_MAX) return INT32_MAX;
-  return value < 0 ? 0 : static_cast<int>(value);
+template <typename Value>
+Value not_negative(Value value) {
+  return value < 0 ? 0 : value;
 }
 
 // A raw file has no header to read again, so its entry stays and only the
@@ -190,8 +187,9 @@ SoundFileEntry* refresh_raw_entry(SoundFileEntry* entry, const mus_file_status& 
   off_t length = lseek(descriptor, 0, SEEK_END);
   mus_file_close(descriptor);
   take_status(*entry, status);
-  entry->true_file_length = clamp_to_int(length);
-  entry->samples = clamp_to_int(mus_bytes_to_samples(entry->data_format, length < 0 ? 0 : length));
+  std::int64_t bytes = not_negative<std::int64_t>(length);
+  entry->true_file_length = bytes;
+  entry->samples = mus_bytes_to_samples(entry->data_format, bytes);
   return entry;
 }
 

@@ -15,18 +15,18 @@
 // file stays as it was: the same modification time, to the nanosecond, and
 // the same length.
 struct SoundFileEntry {
-  char* name;         // the path exactly as given (owned copy); the key
-  int table_index;    // the slot that holds this entry
-  int samples;        // all channels together; never negative
-  int datum_size;     // bytes of one sample of one channel
-  int data_location;  // byte offset of the first sample
-  int srate;          // never negative
-  int chans;          // never negative
+  char* name;                  // the path exactly as given (owned copy); the key
+  int table_index;             // the slot that holds this entry
+  std::int64_t samples;        // all channels together; never negative
+  int datum_size;              // bytes of one sample of one channel
+  std::int64_t data_location;  // byte offset of the first sample
+  int srate;                   // never negative
+  int chans;                   // never negative
   int header_type;
   int data_format;
-  int true_file_length;  // bytes, when the header was read
-  int write_date;        // modification time in whole seconds
-  int unfinished;        // 1 when its writer never finished the header (HeaderState::unfinished)
+  std::int64_t true_file_length;  // bytes, when the header was read
+  int write_date;                 // modification time in whole seconds
+  int unfinished;                 // 1 when its writer never finished the header (HeaderState::unfinished)
   // What the status query said when the entry was filled: the part of the
   // modification time below the second, and the file's length.
   std::int32_t write_nanoseconds;

@@ -2,8 +2,10 @@
 // sound_file_reader_read.cpp.
 #include "streams/sound_file_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "errors/errors.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 #include "streams/durations.h"
@@ -16,6 +18,10 @@ constexpr int pcm_bytes_per_sample = pcm_bits_per_sample / 8;
 // The block alignment (channels x 2 bytes) must fit its 16-bit field, or it
 // would wrap (to 0 for 32768 channels) and no byte count could be divided by it.
 constexpr int max_channels = UINT16_MAX / pcm_bytes_per_sample;
+
+// Sample counts and positions cross the host's interface as signed 32-bit
+// numbers, and so does the file's length in a FileInfoRecord.
+constexpr std::int64_t max_interface_count = INT32_MAX;
 
 WAVEFORMATEX pcm16_format(int chans, int srate) {
   WAVEFORMATEX format;
@@ -31,14 +37,12 @@ WAVEFORMATEX pcm16_format(int chans, int srate) {
 }
 
 // The samples of the header's claim that the bytes after the data location
-// hold: fewer than claimed for a file cut short. A length held at the table's
-// largest value (a file beyond 2 GiB) says nothing of the end, so the claim
-// stands.
-std::int64_t samples_in_file(std::int32_t claimed, std::int32_t fileLength, std::int32_t dataLocation,
+// hold: fewer than claimed for a file cut short.
+std::int64_t samples_in_file(std::int32_t claimed, std::int64_t fileBytes, std::int64_t dataLocation,
                              int format) {
   int sampleBytes = mus_data_format_bytes_per_sample(format);
-  if (sampleBytes <= 0 || fileLength == INT32_MAX) return claimed;
-  std::int64_t bytes = std::int64_t{fileLength} - dataLocation;
+  if (sampleBytes <= 0) return claimed;
+  std::int64_t bytes = fileBytes - dataLocation;
   std::int64_t held = bytes > 0 ? bytes / sampleBytes : 0;
   return std::min<std::int64_t>(claimed, held);
 }
@@ -60,23 +64,48 @@ void SoundFileReader::closeDescriptor() {
 // -1, 12-bit data), which would otherwise come out as silence; a data
 // location before the start of the file (a Sun header's offset word with its
 // top bit set), from which the header's own bytes would come out as sound.
-bool SoundFileReader::takeFileFacts(const SoundFileEntry& facts) {
+bool SoundFileReader::takeFileFacts(const char* path, const SoundFileEntry& facts) {
   if (!acceptsHeaderType(facts.header_type)) return false;
   int chans = facts.chans;
   int format = facts.data_format;
   if (chans < 1 || chans > max_channels || !mus_data_format_is_convertible(format)) return false;
   if (facts.data_location < 0) return false;
-  sampleCount = facts.samples;
+  std::optional<std::int32_t> samples = interfaceSampleCount(path, facts);
+  if (!samples) return false;
+  sampleCount = *samples;
   waveFormat = pcm16_format(chans, facts.srate);
   // The entry's samples over channels × rate, as mus_sound_duration has it,
   // but counted exactly in whole milliseconds.
   durationMs = whole_milliseconds(sampleCount, std::int64_t{chans} * waveFormat.nSamplesPerSec);
-  fileLength = facts.true_file_length;
+  // A file of 2 GiB or more: the record's 32-bit field holds its largest value.
+  fileLength = static_cast<std::int32_t>(std::min(facts.true_file_length, max_interface_count));
   dataFormat = format;
   dataLocation = facts.data_location;
-  presentSamples = samples_in_file(sampleCount, fileLength, dataLocation, format);
+  presentSamples = samples_in_file(sampleCount, facts.true_file_length, dataLocation, format);
   unfinished = facts.unfinished == 1;
   return true;
+}
+
+// The header's sample count as the stream states it. A count beyond the
+// interface's 32-bit range is refused with a report when the file holds that
+// many samples, since the stream could not deliver them all; when the file
+// holds fewer (a header that claims more than is there), the count is held at
+// the largest the interface can state and reading ends with the file.
+std::optional<std::int32_t> SoundFileReader::interfaceSampleCount(const char* path,
+                                                                  const SoundFileEntry& facts) {
+  std::int64_t samples = facts.samples;
+  if (samples <= max_interface_count) return static_cast<std::int32_t>(samples);
+  std::int64_t held = mus_bytes_to_samples(
+      facts.data_format, std::max<std::int64_t>(facts.true_file_length - facts.data_location, 0));
+  if (held > max_interface_count) {
+    mus_report_error(
+        mus_cant_open_file,
+        "can't open %s: its %lld samples are more than the %lld a stream can count\n  [%s[%d] %s]", path,
+        static_cast<long long>(std::min(samples, held)), static_cast<long long>(max_interface_count),
+        MUS_LOC("streams"));
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(max_interface_count);
 }
 
 ResultCode SoundFileReader::Open(const char* path) {
@@ -85,7 +114,7 @@ ResultCode SoundFileReader::Open(const char* path) {
   SoundFileEntry facts;
   descriptor = mus_sound_open_input_with_facts(path, &facts);
   if (descriptor == -1) return ResultFailed;
-  if (!takeFileFacts(facts)) {
+  if (!takeFileFacts(path, facts)) {
     closeDescriptor();
     return ResultFailed;
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "io/data_format.h"
@@ -43,7 +44,10 @@ class SoundFileReader : public ModuleReaderStream {
  private:
   // The file's facts, taken from the sound-file table after the open; false
   // for a file this reader does not deliver.
-  bool takeFileFacts(const SoundFileEntry& facts);
+  bool takeFileFacts(const char* path, const SoundFileEntry& facts);
+  // The sample count GetSampleCount states, or none (after a report) for a
+  // file that holds more samples than it can state.
+  static std::optional<std::int32_t> interfaceSampleCount(const char* path, const SoundFileEntry& facts);
   // Reads up to `frames` frames into `out`; the frames delivered, or -1.
   std::int64_t readFrames(unsigned char* out, std::int64_t frames);
   void closeDescriptor();
@@ -60,9 +64,9 @@ class SoundFileReader : public ModuleReaderStream {
   int descriptor = 0;
   std::int32_t sampleCount = 0;
   std::int32_t durationMs = 0;
-  std::int32_t position = 0;  // samples, all channels; always on a frame boundary
-  std::int32_t fileLength = 0;
-  std::int32_t dataLocation = 0;
+  std::int32_t position = 0;    // samples, all channels; always on a frame boundary
+  std::int32_t fileLength = 0;  // saturated at 2^31 - 1
+  std::int64_t dataLocation = 0;
   unsigned char* transferBuffer = nullptr;  // mus_io_buffer_bytes, or null
   // For GetFileDetails: the path opened (its comment is read on demand),
   // the samples of the header's claim the file holds, and whether the

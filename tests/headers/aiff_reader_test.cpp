@@ -152,14 +152,17 @@ TEST_F(AiffReader, DataSizeLargerThanTheFileFollowsTheFile) {
   EXPECT_EQ(mus_header_samples(), (4054 - 54) / 2);
 }
 
-TEST_F(AiffReader, WalksThatDoNotAdvanceEnd) {
-  // Negative sizes, and steps from 38 that end past the 32-bit range of file
-  // offsets (where a 32-bit position would wrap back).
-  for (std::uint32_t size : {0xFFFFFFF8u, 0x80000000u, 0xFFFFFFFFu, 0x7FFFFFF9u, 0x7FFFFFD7u}) {
+// Chunk sizes are unsigned: one with the top bit set runs past the end of
+// this small FORM and ends the walk there, like any chunk that does, with
+// the chunks before it read.
+TEST_F(AiffReader, ChunkSizesAreUnsigned) {
+  for (std::uint32_t size : {0x7FFFFFF9u, 0x80000000u, 0xFFFFFFF8u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(size);
     Bytes chunks = chunk("COMM", comm_content(1, 10, 16, 8000)).text("JUNK").be32(size).zeros(40);
-    ASSERT_EQ(read(container("FORM", "AIFF", chunks, fixture::Order::big, 1000)), -1);
-    EXPECT_EQ(last_error().rfind("AIFF header chunks confused at 38\n", 0), 0u) << last_error();
+    ASSERT_EQ(read(container("FORM", "AIFF", chunks, fixture::Order::big, 1000)), 0) << last_error();
+    EXPECT_EQ(mus_header_chans(), 1);
+    EXPECT_EQ(mus_header_samples(), 0);  // no SSND chunk
+    EXPECT_TRUE(reports().empty());
   }
 }
 

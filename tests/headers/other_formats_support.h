@@ -18,11 +18,11 @@ namespace other_formats {
 
 // The facts every reader sets.
 struct Facts {
-  int data_location;
+  std::int64_t data_location;
   int chans;
   int srate;
   int data_format;
-  int samples;
+  std::int64_t samples;
 };
 
 // Reads the file through the dispatcher and checks that it recognised the type.

@@ -52,7 +52,7 @@ TEST_F(CutUnderWriter, CloseAnswersTheTruthAtEveryLength) {
       if (fixture::read_through(*provider, path, back)) {
         std::int64_t held_samples = std::max<std::int64_t>(0, on_disk - header_bytes) / 2;
         EXPECT_LE(static_cast<std::int64_t>(back.size()), held_samples / chans * chans);
-        int claimed = mus_sound_samples(path.c_str());
+        std::int64_t claimed = mus_sound_samples(path.c_str());
         EXPECT_LE(claimed, held_samples) << "the header claims samples that are not there";
         if (intact) {
           EXPECT_EQ(claimed, frames * chans);
