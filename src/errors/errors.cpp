@@ -3,16 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 
 #include "errors/alloc.h"
+#include "errors/lock.h"
 
 namespace {
 // The shared message buffer is formatted into under its lock; what a report
 // hands on (to the handler, to standard error, to mus_last_error_text) is the
 // reporting thread's own copy, which no other thread writes.
 char* error_message_buffer = nullptr;
-std::mutex message_buffer_lock;
+MusLock message_buffer_lock;
 
 // What each thread installs and last reported. Plain data with zero
 // initialisation, so a new thread starts with no handler, no context and no
@@ -51,7 +51,7 @@ constexpr CodeName code_names[] = {
 // `out`), cut to the buffer's size, terminator included, and leaves the text
 // in `out`.
 void format_into(char* out, const char* format, va_list arguments) {
-  std::lock_guard<std::mutex> hold(message_buffer_lock);
+  MusLockHold hold(message_buffer_lock);
   char* text = error_message_buffer != nullptr ? error_message_buffer : out;
   std::vsnprintf(text, mus_error_buffer_size, format, arguments);
   if (text != out) std::memcpy(out, text, mus_error_buffer_size);
@@ -118,20 +118,20 @@ const char* mus_error_code_name(int code) {
 }
 
 int mus_allocate_error_buffer() {
-  std::lock_guard<std::mutex> hold(message_buffer_lock);
+  MusLockHold hold(message_buffer_lock);
   if (error_message_buffer != nullptr) return 0;
   error_message_buffer = static_cast<char*>(mus_calloc(mus_error_buffer_size, 1));
   return error_message_buffer != nullptr ? 0 : -1;
 }
 
 void mus_release_error_buffer() {
-  std::lock_guard<std::mutex> hold(message_buffer_lock);
+  MusLockHold hold(message_buffer_lock);
   mus_free(error_message_buffer);
   error_message_buffer = nullptr;
 }
 
 const char* mus_error_buffer() {
-  std::lock_guard<std::mutex> hold(message_buffer_lock);
+  MusLockHold hold(message_buffer_lock);
   return error_message_buffer;
 }
 const char* mus_last_error_text() { return reports.last_text; }

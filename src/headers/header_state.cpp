@@ -2,9 +2,8 @@
 // and the small buffer helpers every type reader shares.
 #include <unistd.h>
 
-#include <mutex>
-
 #include "errors/alloc.h"
+#include "errors/lock.h"
 #include "headers/headers.h"
 
 #ifndef _WIN32
@@ -28,7 +27,7 @@ struct ThreadHeaderState {
 };
 thread_local ThreadHeaderState local{};
 
-std::mutex list_lock;
+MusLock list_lock;
 ThreadHeaderState* listed_states = nullptr;
 
 void free_storage(HeaderState& hs) {
@@ -63,7 +62,7 @@ pthread_key_t exit_key;
 bool exit_key_made = false;
 
 void on_thread_exit(void* entry) {
-  std::lock_guard<std::mutex> hold(list_lock);
+  MusLockHold hold(list_lock);
   unlist_and_free(static_cast<ThreadHeaderState*>(entry));
 }
 #endif
@@ -110,13 +109,18 @@ int initialize_header_state() {
                      MUS_LOC("headers"));
     return -1;
   }
-  std::lock_guard<std::mutex> hold(list_lock);
+  MusLockHold hold(list_lock);
   list(&local);
   return 0;
 }
 
+void release_thread_header_state() {
+  MusLockHold hold(list_lock);
+  unlist_and_free(&local);
+}
+
 void release_header_states() {
-  std::lock_guard<std::mutex> hold(list_lock);
+  MusLockHold hold(list_lock);
   while (listed_states != nullptr) unlist_and_free(listed_states);
 #ifndef _WIN32
   if (exit_key_made) pthread_key_delete(exit_key);

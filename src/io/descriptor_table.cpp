@@ -11,15 +11,15 @@
 // until the holder closes the descriptor.
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 
 #include "errors/alloc.h"
+#include "errors/lock.h"
 #include "io/io.h"
 
 namespace {
 FileDescriptorEntry** table = nullptr;
 int table_length = 0;
-std::mutex table_lock;
+MusLock table_lock;
 
 // Operating-system descriptors are small numbers; anything above this is a
 // caller's mistake, and growing the table to it would only waste memory.
@@ -71,7 +71,7 @@ int mus_file_register(int descriptor, const char* name, int data_format, int byt
   }
   auto* fresh = static_cast<FileDescriptorEntry*>(mus_calloc(1, sizeof(FileDescriptorEntry)));
   {
-    std::lock_guard<std::mutex> hold(table_lock);
+    MusLockHold hold(table_lock);
     FileDescriptorEntry* entry = nullptr;
     if (ensure_slot(descriptor)) {
       entry = table[descriptor];
@@ -104,7 +104,7 @@ int mus_file_register(int descriptor, const char* name, int data_format, int byt
 int mus_file_unregister(int descriptor) {
   FileDescriptorEntry* entry = nullptr;
   {
-    std::lock_guard<std::mutex> hold(table_lock);
+    MusLockHold hold(table_lock);
     entry = slot_entry(descriptor);
     if (entry == nullptr) return -1;
     table[descriptor] = nullptr;
@@ -125,17 +125,17 @@ const char* mus_file_name(int descriptor) {
 }
 
 const FileDescriptorEntry* mus_file_entry(int descriptor) {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   return slot_entry(descriptor);
 }
 
 int mus_file_table_length() {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   return table_length;
 }
 
 void mus_file_release_table() {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   for (int slot = 0; slot < table_length; ++slot) {
     if (table[slot] == nullptr) continue;
     mus_free(table[slot]->name);

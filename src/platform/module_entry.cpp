@@ -15,7 +15,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       module_process_detach();
       module_unload();
       break;
-    default:  // thread attach and detach need nothing
+    case DLL_THREAD_DETACH:
+      module_thread_detach();
+      break;
+    default:  // thread attach needs nothing
       break;
   }
   return TRUE;

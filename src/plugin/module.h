@@ -12,7 +12,8 @@ class StreamProvider;
 
 // Process attach: saves the instance handle, initialises the sound-file layer,
 // builds the registry (AIFF/AIFC, Sun, IRCAM, NIST). Process detach: destroys
-// the providers and empties the registry.
+// the providers, empties the registry and releases every table and buffer of
+// the sound-file library.
 void module_process_attach(void* instance);
 void module_process_detach();
 // Process attach with another list of provider makers (tests use it to make
@@ -20,6 +21,9 @@ void module_process_detach();
 void module_process_attach_using(void* instance, const ProviderMaker* makers, std::size_t count);
 // Module unload, after detach: releases the registry's storage.
 void module_unload();
+// Thread detach (Windows; on Linux a thread's end is noticed by the library
+// itself): gives back what the ending thread holds in the library.
+void module_thread_detach();
 
 // The handle saved at attach (the dialog templates are found through it).
 void* module_instance();

@@ -3,9 +3,9 @@
 // thread's header state. And its counterpart, the release of everything the
 // library holds.
 #include <atomic>
-#include <mutex>
 
 #include "errors/errors.h"
+#include "errors/lock.h"
 #include "headers/headers.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
@@ -15,7 +15,7 @@ enum LayerState : int { not_attempted, ready, failed };
 // Read without the lock on every operation; written under it, once per
 // attempt.
 std::atomic<int> layer_state{not_attempted};
-std::mutex initialization_lock;
+MusLock initialization_lock;
 }  // namespace
 
 // Initialisation is attempted once: a failure is not retried. After a
@@ -24,7 +24,7 @@ std::mutex initialization_lock;
 int initialize_sound_layer() {
   int state = layer_state.load(std::memory_order_acquire);
   if (state == not_attempted) {
-    std::lock_guard<std::mutex> hold(initialization_lock);
+    MusLockHold hold(initialization_lock);
     state = layer_state.load(std::memory_order_relaxed);
     if (state == not_attempted) {
       state = failed;
@@ -45,10 +45,12 @@ int initialize_sound_layer() {
 bool sound_layer_ready() { return layer_state.load(std::memory_order_acquire) == ready; }
 
 void release_sound_layer() {
-  std::lock_guard<std::mutex> hold(initialization_lock);
+  MusLockHold hold(initialization_lock);
   release_sound_table();
   mus_file_release_table();
   release_header_states();
   mus_release_error_buffer();
   layer_state.store(not_attempted, std::memory_order_release);
 }
+
+void release_thread_sound_state() { release_thread_header_state(); }

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "errors/alloc.h"
 #include "errors/errors.h"
+#include "errors/lock.h"
 #include "headers/header_state.h"
 #include "headers/headers.h"
 #include "io/io.h"
@@ -23,7 +23,7 @@ namespace {
 // Grows by sound_table_growth_slots; emptied slots are reused, lowest first.
 // Every slot below first_maybe_empty is taken, so that finding the lowest
 // empty slot does not look at the taken ones before it again and again.
-std::mutex table_lock;
+MusLock table_lock;
 SoundFileEntry** table_slots = nullptr;
 int table_slot_count = 0;
 int first_maybe_empty = 0;
@@ -197,7 +197,7 @@ SoundFileEntry* refresh_raw_entry(SoundFileEntry* entry, const mus_file_status& 
 // `status` (null: the status query failed, and nothing held is current).
 // A stale entry is released, a raw file's refreshed.
 bool current_entry(const char* path, const mus_file_status* status, SoundFileEntry* facts) {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   SoundFileEntry* entry = find_by_name(path);
   if (entry == nullptr) return false;
   if (status != nullptr && is_current(*entry, *status)) {
@@ -256,7 +256,7 @@ bool store_entry(const char* path, const SoundFileEntry& facts, SoundFileEntry* 
   char* name = mus_strdup(path);
   bool stored = false;
   if (entry != nullptr && name != nullptr) {
-    std::lock_guard<std::mutex> hold(table_lock);
+    MusLockHold hold(table_lock);
     SoundFileEntry* held = find_by_name(path);
     if (held != nullptr) {
       char* held_name = held->name;
@@ -314,7 +314,7 @@ bool entry_for_descriptor(int descriptor, const char* path, SoundFileEntry* fact
 }
 
 int discard_entry(const char* path) {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   SoundFileEntry* entry = find_by_name(path);
   if (entry == nullptr) return -1;
   release_entry(entry);
@@ -322,7 +322,7 @@ int discard_entry(const char* path) {
 }
 
 void release_sound_table() {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   for (int slot = 0; slot < table_slot_count; ++slot) {
     if (table_slots[slot] == nullptr) continue;
     mus_free(table_slots[slot]->name);
@@ -339,17 +339,17 @@ void release_sound_table() {
 }
 
 int sound_table_slot_count() {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   return table_slot_count;
 }
 
 const SoundFileEntry* sound_table_entry_at(int slot) {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   if (slot < 0 || slot >= table_slot_count) return nullptr;
   return table_slots[slot];
 }
 
 const SoundFileEntry* sound_table_find(const char* path) {
-  std::lock_guard<std::mutex> hold(table_lock);
+  MusLockHold hold(table_lock);
   return find_by_name(path);
 }

@@ -73,3 +73,25 @@ TEST(HeaderState, EachThreadSeesTheHeaderItReadLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that gives its state back (as an ending thread does) holds no
+// storage afterwards, and a later read starts it afresh.
+TEST(HeaderState, AThreadGivesBackItsStateAndCanStartAgain) {
+  fixture::TempDir dir;
+  std::string path = dir.write(
+      "again.au", fixture::Bytes{}.text(".snd").be32(28).be32(4).be32(3).be32(8000).be32(2).be32(0).zeros(4));
+  std::thread worker([&] {
+    ASSERT_EQ(read_header_from_path(path.c_str()), 0);
+    release_thread_header_state();
+    EXPECT_EQ(header_state().header_buffer, nullptr);
+    EXPECT_EQ(mus_header_chans(), 0);
+    ASSERT_EQ(read_header_from_path(path.c_str()), 0);
+    EXPECT_EQ(mus_header_chans(), 2);
+    EXPECT_NE(header_state().header_buffer, nullptr);
+  });
+  worker.join();
+}
+
+}  // namespace
