@@ -1,10 +1,9 @@
 // Each thread's HeaderState, its initialisation and release, its accessors
 // and the small buffer helpers every type reader shares.
-#include <unistd.h>
-
 #include "errors/alloc.h"
 #include "errors/lock.h"
 #include "headers/headers.h"
+#include "platform/files.h"
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -151,11 +150,12 @@ int seek_and_read(int descriptor, std::int64_t position, int count) {
   if (position < 0 || local.state.header_buffer == nullptr) return -1;
   if (count > header_buffer_size) count = header_buffer_size;
   if (count < 0) count = 0;
-  if (lseek(descriptor, static_cast<off_t>(position), SEEK_SET) < 0) {
+  if (platform::seek_file(descriptor, position, SEEK_SET) < 0) {
     set_header_buffer_valid_bytes(0);
     return -1;
   }
-  ssize_t got = read(descriptor, local.state.header_buffer, static_cast<std::size_t>(count));
+  std::int64_t got =
+      platform::read_file(descriptor, local.state.header_buffer, static_cast<std::size_t>(count));
   set_header_buffer_valid_bytes(got < 0 ? 0 : static_cast<int>(got));
   return static_cast<int>(got);
 }

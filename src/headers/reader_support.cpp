@@ -1,11 +1,10 @@
 #include "headers/reader_support.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <limits>
 
 #include "headers/headers.h"
+#include "platform/files.h"
 
 std::int32_t clamp_to_int32(std::int64_t value) {
   constexpr std::int64_t low = std::numeric_limits<std::int32_t>::min();
@@ -21,8 +20,8 @@ std::int32_t truncate_to_int32(double value) {
 }
 
 std::int64_t file_length_bytes(int descriptor) {
-  off_t end = lseek(descriptor, 0, SEEK_END);
-  return end < 0 ? 0 : static_cast<std::int64_t>(end);
+  std::int64_t end = platform::seek_file(descriptor, 0, SEEK_END);
+  return end < 0 ? 0 : end;
 }
 
 std::int64_t record_true_file_length(int descriptor) {

@@ -2,8 +2,6 @@
 // magic tests are data, tried in order; the first that holds picks the header
 // type and the reader. Tests 1 to 20 look at the first 32 bytes; only when
 // none of them holds are the first 256 bytes read for the rest.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "headers/headers.h"
 #include "headers/other_readers.h"
 #include "headers/reader_support.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -300,11 +299,11 @@ int recognize_header(int descriptor, const char* name) {
   reset_before_recognition();
   Probe probe{descriptor, 0, name};
 
-  ssize_t got = read(descriptor, hs.header_buffer, first_read_bytes);
+  std::int64_t got = platform::read_file(descriptor, hs.header_buffer, first_read_bytes);
   set_header_buffer_valid_bytes(got < 0 ? 0 : static_cast<int>(got));
   if (got < 0) {
     mus_report_error(mus_header_read_failed, "%s%sread header failed: %s!\n  [%s[%d] %s]", name_of(probe),
-                     name_separator(probe), std::strerror(errno), MUS_LOC("headers"));
+                     name_separator(probe), platform::error_text(errno), MUS_LOC("headers"));
     return -1;
   }
   if (got == 0) {
@@ -326,16 +325,16 @@ int read_header_from_descriptor(int descriptor) { return recognize_header(descri
 
 int read_header_from_path(const char* path) {
   if (path == nullptr) path = "";
-  int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  int descriptor = platform::open_file(path, platform::OpenMode::read_only, 0);
   if (descriptor < 0) {
     mus_report_error(mus_cant_open_file, "can't read header of %s: %s\n  [%s[%d] %s]", path,
-                     std::strerror(errno), MUS_LOC("headers"));
+                     platform::error_text(errno), MUS_LOC("headers"));
     return -1;
   }
   int result = recognize_header(descriptor, path);
-  if (close(descriptor) != 0) {
+  if (platform::close_file(descriptor) != 0) {
     mus_report_error(mus_cant_close_file, "can't close file %d, %s: %s\n  [%s[%d] %s]", descriptor, path,
-                     std::strerror(errno), MUS_LOC("headers"));
+                     platform::error_text(errno), MUS_LOC("headers"));
     return -1;
   }
   return result;

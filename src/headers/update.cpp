@@ -2,8 +2,6 @@
 // chunked AIFC header and the NIST text are read again first, so that the
 // fields are found wherever they lie; nothing is written when that read does
 // not give a header whose fields can be trusted.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -12,13 +10,14 @@
 #include "headers/headers.h"
 #include "headers/writers_staging.h"
 #include "io/os_calls.h"
+#include "platform/files.h"
 
 namespace {
 constexpr int first_read_bytes = 32;
 
 int report_update_failure(int descriptor, const char* what, int error_number) {
   mus_report_error(mus_write_error, "can't update header of file %d: %s: %s\n  [%s[%d] %s]", descriptor, what,
-                   std::strerror(error_number), MUS_LOC("headers"));
+                   platform::error_text(error_number), MUS_LOC("headers"));
   return -1;
 }
 
@@ -30,7 +29,8 @@ int report_untrusted_header(const char* kind, int descriptor, const char* why) {
 }
 
 bool seek_to(int descriptor, std::int64_t offset) {
-  return lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+  return platform::seek_file(descriptor, static_cast<std::int64_t>(offset), SEEK_SET) ==
+         static_cast<std::int64_t>(offset);
 }
 
 int seek_for_update(int descriptor, std::int64_t offset) {
@@ -43,8 +43,8 @@ int write_be_field(int descriptor, std::int64_t offset, std::uint32_t value) {
   unsigned char bytes[4];
   put_be_int(bytes, value);
   if (seek_for_update(descriptor, offset) != 0) return -1;
-  ssize_t written = write(descriptor, bytes, sizeof bytes);
-  if (written == static_cast<ssize_t>(sizeof bytes)) return 0;
+  std::int64_t written = platform::write_file(descriptor, bytes, sizeof bytes);
+  if (written == static_cast<std::int64_t>(sizeof bytes)) return 0;
   return report_update_failure(descriptor, "write failed", written < 0 ? errno : ENOSPC);
 }
 
@@ -69,8 +69,8 @@ int write_fields_at_once(int descriptor, const SizeField (&fields)[3]) {
   unsigned char span[span_limit];
   auto count = static_cast<std::size_t>(end - first);
   if (seek_for_update(descriptor, first) != 0) return -1;
-  ssize_t got = read(descriptor, span, count);
-  if (got != static_cast<ssize_t>(count))
+  std::int64_t got = platform::read_file(descriptor, span, count);
+  if (got != static_cast<std::int64_t>(count))
     return report_update_failure(descriptor, "read failed", got < 0 ? errno : EIO);
   for (const SizeField& field : fields) put_be_int(span + (field.offset - first), field.value);
   if (seek_for_update(descriptor, first) != 0) return -1;
@@ -91,9 +91,9 @@ int update_header(int descriptor, int header_type, int data_size) {
   if (data_size < 0) return report_update_failure(descriptor, "negative data size", EINVAL);
   // Writes on an append-only descriptor land at the end whatever the seek
   // said: the fields would be appended to the samples instead.
-  int flags = fcntl(descriptor, F_GETFL);
-  if (flags < 0) return report_update_failure(descriptor, "not an open file", errno);
-  if ((flags & O_APPEND) != 0) return report_update_failure(descriptor, "opened for appending only", EINVAL);
+  int appending = platform::appends_only(descriptor);
+  if (appending < 0) return report_update_failure(descriptor, "not an open file", errno);
+  if (appending != 0) return report_update_failure(descriptor, "opened for appending only", EINVAL);
   if (seek_for_update(descriptor, 0) != 0) return -1;
   switch (header_type) {
     case mus_next:

@@ -2,7 +2,6 @@
 // written, create the file, lay out the header of the requested type, close
 // it again. The sound-file layer reopens the file to append samples at the
 // data location the writer leaves in HeaderState.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "headers/headers.h"
 #include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
+#include "platform/files.h"
 
 bool mus_header_can_be_written(int header_type, int data_location, int samples, int data_format) {
   std::int64_t header_bytes = written_header_bytes(header_type);
@@ -82,15 +82,15 @@ int write_header_to_path(const char* path, int header_type, int srate, int chans
   int descriptor = path != nullptr ? mus_file_create(path) : -1;
   if (descriptor < 0) {
     mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]",
-                     path != nullptr ? path : "(null)", std::strerror(path != nullptr ? errno : EINVAL),
-                     MUS_LOC("headers"));
+                     path != nullptr ? path : "(null)",
+                     platform::error_text(path != nullptr ? errno : EINVAL), MUS_LOC("headers"));
     return -1;
   }
   int result =
       write_header_to_descriptor(descriptor, header_type, srate, chans, data_location, samples, data_format);
-  if (close(descriptor) != 0) {
+  if (platform::close_file(descriptor) != 0) {
     mus_report_error(mus_cant_close_file, "can't close file %d, %s: %s\n  [%s[%d] %s]", descriptor, path,
-                     std::strerror(errno), MUS_LOC("headers"));
+                     platform::error_text(errno), MUS_LOC("headers"));
     return -1;
   }
   return result;

@@ -2,14 +2,13 @@
 // headers they write.
 #include "headers/writers_staging.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
 #include "headers/headers.h"
+#include "platform/files.h"
 
 HeaderStager::HeaderStager(int descriptor) : descriptor_(descriptor), buffer_(nullptr) {
   if (initialize_header_state() == 0) buffer_ = header_state().header_buffer;
@@ -57,7 +56,8 @@ void HeaderStager::zeros(std::int64_t count) {
 void HeaderStager::flush() {
   int written = 0;
   while (!failed_ && written < staged_bytes_) {
-    ssize_t got = write(descriptor_, buffer_ + written, static_cast<std::size_t>(staged_bytes_ - written));
+    std::int64_t got = platform::write_file(descriptor_, buffer_ + written,
+                                            static_cast<std::size_t>(staged_bytes_ - written));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       failed_ = true;
@@ -73,7 +73,7 @@ bool HeaderStager::finish() {
   if (staged_bytes_ > 0) flush();
   if (failed_)
     mus_report_error(mus_write_error, "can't write header to file %d: %s\n  [%s[%d] %s]", descriptor_,
-                     std::strerror(error_number_), MUS_LOC("headers"));
+                     platform::error_text(error_number_), MUS_LOC("headers"));
   return !failed_;
 }
 

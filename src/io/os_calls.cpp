@@ -1,23 +1,29 @@
 #include "io/os_calls.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 
+#include "platform/files.h"
+
 namespace {
+ssize_t platform_read(int descriptor, void* bytes, std::size_t count) {
+  return static_cast<ssize_t>(platform::read_file(descriptor, bytes, count));
+}
+ssize_t platform_write(int descriptor, const void* bytes, std::size_t count) {
+  return static_cast<ssize_t>(platform::write_file(descriptor, bytes, count));
+}
+
 // Replaced by tests while no transfer runs; atomic so that every thread sees
 // one function or the other, never a torn pointer.
-std::atomic<mus_read_function_t> read_function{::read};
-std::atomic<mus_write_function_t> write_function{::write};
+std::atomic<mus_read_function_t> read_function{platform_read};
+std::atomic<mus_write_function_t> write_function{platform_write};
 }  // namespace
 
 mus_read_function_t mus_set_read_function(mus_read_function_t function) {
-  return read_function.exchange(function != nullptr ? function : ::read);
+  return read_function.exchange(function != nullptr ? function : platform_read);
 }
 
 mus_write_function_t mus_set_write_function(mus_write_function_t function) {
-  return write_function.exchange(function != nullptr ? function : ::write);
+  return write_function.exchange(function != nullptr ? function : platform_write);
 }
 
 ssize_t mus_os_read(int descriptor, void* bytes, std::size_t count) {
@@ -29,23 +35,30 @@ ssize_t mus_os_write(int descriptor, const void* bytes, std::size_t count) {
 }
 
 namespace {
-void fill_status(const struct stat& system_status, mus_file_status* status) {
-  status->modified_seconds = static_cast<std::int64_t>(system_status.st_mtim.tv_sec);
-  status->modified_nanoseconds = static_cast<std::int32_t>(system_status.st_mtim.tv_nsec);
-  status->length = static_cast<std::int64_t>(system_status.st_size);
+void fill_status(const platform::FileStatus& system_status, mus_file_status* status) {
+  constexpr std::int64_t nanoseconds_per_second = 1000000000;
+  std::int64_t seconds = system_status.modified_ns / nanoseconds_per_second;
+  std::int64_t nanoseconds = system_status.modified_ns % nanoseconds_per_second;
+  if (nanoseconds < 0) {  // before 1970: the seconds round down
+    nanoseconds += nanoseconds_per_second;
+    --seconds;
+  }
+  status->modified_seconds = seconds;
+  status->modified_nanoseconds = static_cast<std::int32_t>(nanoseconds);
+  status->length = system_status.size;
 }
 }  // namespace
 
 int mus_os_status(const char* path, mus_file_status* status) {
-  struct stat system_status;
-  int result = ::stat(path, &system_status);
+  platform::FileStatus system_status;
+  int result = platform::path_status(path, &system_status);
   if (result == 0) fill_status(system_status, status);
   return result;
 }
 
 int mus_os_descriptor_status(int descriptor, mus_file_status* status) {
-  struct stat system_status;
-  int result = ::fstat(descriptor, &system_status);
+  platform::FileStatus system_status;
+  int result = platform::file_status(descriptor, &system_status);
   if (result == 0) fill_status(system_status, status);
   return result;
 }

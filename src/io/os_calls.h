@@ -1,6 +1,7 @@
 // The two operating-system transfers the sample reader and writer make, behind
 // replaceable function pointers, so that tests can watch the size of every
-// request and simulate short transfers. By default they are read(2) and write(2).
+// request and simulate short transfers. By default they are the platform's
+// read and write.
 #pragma once
 
 #include <sys/types.h>

@@ -2,13 +2,13 @@
 // sample n (all channels counted) lies at data_location + 2n. For data of
 // another width the offset is converted to the real byte position and the
 // position reached is converted back.
-#include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 
 #include "io/io.h"
+#include "platform/files.h"
 
 namespace {
 using std::int64_t;
@@ -96,7 +96,7 @@ int64_t mus_file_seek(int descriptor, int64_t offset, int origin) {
   // 16-bit data, relative seeks and widths without a unit conversion go
   // through unchanged.
   if (entry->bytes_per_sample == 2 || origin != 0 || !converts_offsets(entry->bytes_per_sample)) {
-    return ::lseek(descriptor, static_cast<off_t>(offset), whence);
+    return platform::seek_file(descriptor, offset, whence);
   }
   int64_t loc = entry->data_location;
   int64_t target;
@@ -104,7 +104,7 @@ int64_t mus_file_seek(int descriptor, int64_t offset, int origin) {
     errno = EINVAL;
     return -1;
   }
-  off_t reached = ::lseek(descriptor, static_cast<off_t>(target), SEEK_SET);
+  std::int64_t reached = platform::seek_file(descriptor, target, SEEK_SET);
   if (reached < 0) return -1;
   return sixteen_bit_position(entry->bytes_per_sample, loc, reached);
 }

@@ -7,6 +7,7 @@
 
 #include "errors/alloc.h"
 #include "io/os_calls.h"
+#include "platform/files.h"
 
 namespace {
 bool refuse(const FileDescriptorEntry* entry, const char* direction, int first_index, int chans,
@@ -78,7 +79,7 @@ long long mus_transfer_read(int descriptor, const FileDescriptorEntry* entry, un
     if (errno == EINTR) continue;
     int error = errno;
     mus_report_error(mus_read_error, "IO read error (%s %s): %lld of %lld bytes read for %d\n  [%s[%d] %s]",
-                     entry->name != nullptr ? entry->name : "", std::strerror(error), filled, count,
+                     entry->name != nullptr ? entry->name : "", platform::error_text(error), filled, count,
                      descriptor, MUS_LOC("io"));
     return -1;
   }

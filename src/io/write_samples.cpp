@@ -11,6 +11,7 @@
 #include "io/os_calls.h"
 #include "io/sample_codec.h"
 #include "io/transfer.h"
+#include "platform/files.h"
 
 namespace {
 int write_chunks(int descriptor, const FileDescriptorEntry* entry, const TransferLayout& layout,
@@ -84,7 +85,7 @@ int mus_file_write_bytes(int descriptor, const unsigned char* bytes, int count) 
   }
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
   const char* name = entry != nullptr && entry->name != nullptr ? entry->name : "";
-  const char* reason = std::strerror(error);
+  const char* reason = platform::error_text(error);
   mus_report_error(mus_write_error,
                    "IO write error (%s %s): %d of %d bytes written for %d (%" PRIuPTR " %d %d %" PRId64
                    ")\n\n  [%s[%d] %s]",

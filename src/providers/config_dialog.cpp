@@ -1,35 +1,24 @@
 // The configuration dialog's windows, written against the platform's dialog
-// calls: on Windows those of <windows.h> with the templates as module
-// resources; here our window layer's, with the templates registered for the
-// module instance. The lists show what config_dialog_state.h holds; each
-// entry's item data is its position in that storage, plus one (0 is no entry).
+// calls: on Windows the system's, with the templates as module resources;
+// elsewhere our window layer's, with the templates registered for the module
+// instance. The lists show what config_dialog_state.h holds; each entry's
+// item data is its position in that storage, plus one (0 is no entry).
 #include "providers/config_dialog.h"
 
 #include <cstdio>
 #include <new>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "platform/dialog/win_dialog.h"
-#endif
-
+#include "platform/dialog_calls.h"
 #include "providers/config_dialog_ids.h"
 #include "providers/config_dialog_state.h"
-#include "sfplug/stream_provider.h"
-#ifndef _WIN32
 #include "providers/config_dialog_templates.h"
-#endif
+#include "sfplug/stream_provider.h"
 
 namespace {
 
 // What the box ends with: confirmed, or cancelled / closed.
 constexpr INT_PTR boxConfirmed = 1;
 constexpr INT_PTR boxCancelled = 2;
-
-// The window data holds the state as a LONG, which must be able to hold a
-// pointer (true on the 32-bit target and on LP64).
-static_assert(sizeof(LONG) >= sizeof(void*), "the dialog state is kept in the window's LONG data");
 
 struct DialogState {
   DialogChoices choices;
@@ -44,7 +33,7 @@ struct DialogState {
 };
 
 DialogState* state_of(HWND dialog) {
-  return reinterpret_cast<DialogState*>(static_cast<LONG_PTR>(GetWindowLongA(dialog, GWL_USERDATA)));
+  return reinterpret_cast<DialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
 }
 
 std::int32_t list_count(HWND list) {
@@ -137,7 +126,7 @@ void embed_page(const DialogState& state) {
 }
 
 void initialise(HWND dialog, DialogState& state) {
-  SetWindowLongA(dialog, GWL_USERDATA, static_cast<LONG>(reinterpret_cast<LONG_PTR>(&state)));
+  SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
   if (state.takenByWindow != nullptr) *state.takenByWindow = true;
   state.takenByWindow = nullptr;
   state.dialogWindow = dialog;
@@ -169,7 +158,7 @@ void command(DialogState& state, int controlId, int notification) {
 }
 
 void destroy(HWND dialog, DialogState* state) {
-  SetWindowLongA(dialog, GWL_USERDATA, 0);
+  SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
   delete state;
 }
 
@@ -213,9 +202,7 @@ DialogState* make_state(const ConfigDialogSource& listed, WindowHandle hostWindo
 
 HINSTANCE templates_instance(const ConfigDialogSource& source) {
   HINSTANCE instance = static_cast<HINSTANCE>(source.instance);
-#ifndef _WIN32
   register_config_dialog_templates(instance);
-#endif
   return instance;
 }
 

@@ -1,13 +1,15 @@
 // Template and control identifiers of the configuration dialog, shared by the
-// dialog code and its templates (on Windows, by the module's resources).
+// dialog code and its templates (both made from config_dialog_layout.h).
 #pragma once
 
-inline constexpr int ConfigPageTemplateId = 101;
-inline constexpr int ConfigBoxTemplateId = 102;
+#include "providers/config_dialog_layout.h"
+
+inline constexpr int ConfigPageTemplateId = SFPLUG_PAGE_TEMPLATE_ID;
+inline constexpr int ConfigBoxTemplateId = SFPLUG_BOX_TEMPLATE_ID;
 
 // Button 1 is the confirm button ("Applay" on the page, "OK" in the box).
-inline constexpr int ConfirmButtonId = 1;
-inline constexpr int CancelButtonId = 2;
-inline constexpr int ProviderListId = 1000;
-inline constexpr int RateListId = 1001;
-inline constexpr int CodecListId = 1003;
+inline constexpr int ConfirmButtonId = SFPLUG_CONFIRM_BUTTON_ID;
+inline constexpr int CancelButtonId = SFPLUG_CANCEL_BUTTON_ID;
+inline constexpr int ProviderListId = SFPLUG_PROVIDER_LIST_ID;
+inline constexpr int RateListId = SFPLUG_RATE_LIST_ID;
+inline constexpr int CodecListId = SFPLUG_CODEC_LIST_ID;

@@ -1,4 +1,8 @@
+// The templates for the window layer, made from config_dialog_layout.h (the
+// same layout the module's resources are made from on Windows).
 #include "providers/config_dialog_templates.h"
+
+#include "platform/dialog/dialog_layer.h"
 
 namespace {
 
@@ -6,61 +10,50 @@ using sfdialog::ControlTemplate;
 using sfdialog::DialogTemplate;
 using sfdialog::WindowKind;
 
-constexpr DWORD listStyle = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-constexpr DWORD defaultButtonStyle = BS_DEFPUSHBUTTON | WS_TABSTOP;
-constexpr DWORD buttonStyle = BS_PUSHBUTTON | WS_TABSTOP;
-constexpr DWORD labelStyle = SS_RIGHT;
-constexpr char fontName[] = "MS Sans Serif";
-constexpr int fontPoints = 8;
-
-// Sizes in dialog units; a list's height is that of its opened list.
-const ControlTemplate pageControls[] = {
-    {ConfirmButtonId, WindowKind::button, "Applay", defaultButtonStyle, 166, 66, 50, 14},
-    {IDC_STATIC, WindowKind::label, "Provider name : ", labelStyle, 5, 10, 54, 8},
-    {ProviderListId, WindowKind::list, "", listStyle, 63, 7, 154, 49},
-    {IDC_STATIC, WindowKind::label, "Sampling rate : ", labelStyle, 8, 28, 51, 8},
-    {RateListId, WindowKind::list, "", listStyle, 63, 25, 154, 79},
-    {IDC_STATIC, WindowKind::label, "Codec : ", labelStyle, 16, 46, 43, 8},
-    {CodecListId, WindowKind::list, "", listStyle, 63, 44, 154, 73},
+// The control kinds of the layout, with the styles the resource script gives
+// them.
+struct ControlKind {
+  WindowKind windowKind;
+  DWORD style;
 };
+namespace kinds {
+constexpr ControlKind DEFAULT_BUTTON{WindowKind::button, BS_DEFPUSHBUTTON | WS_TABSTOP};
+constexpr ControlKind BUTTON{WindowKind::button, BS_PUSHBUTTON | WS_TABSTOP};
+constexpr ControlKind LABEL{WindowKind::label, SS_RIGHT};
+constexpr ControlKind LIST{WindowKind::list, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP};
+}  // namespace kinds
 
-const ControlTemplate boxControls[] = {
-    {ConfirmButtonId, WindowKind::button, "OK", defaultButtonStyle, 173, 68, 50, 14},
-    {CancelButtonId, WindowKind::button, "Cancel", buttonStyle, 120, 68, 50, 14},
-    {IDC_STATIC, WindowKind::label, "Provider name : ", labelStyle, 7, 10, 61, 8},
-    {ProviderListId, WindowKind::list, "", listStyle, 69, 7, 154, 49},
-    {IDC_STATIC, WindowKind::label, "Sampling rate : ", labelStyle, 7, 28, 61, 8},
-    {RateListId, WindowKind::list, "", listStyle, 69, 25, 154, 79},
-    {IDC_STATIC, WindowKind::label, "Codec : ", labelStyle, 8, 46, 61, 8},
-    {CodecListId, WindowKind::list, "", listStyle, 69, 44, 154, 73},
-};
+#define SFPLUG_LAYER_CONTROL(kind, id, text, x, y, width, height) \
+  ControlTemplate{id, kinds::kind.windowKind, text, kinds::kind.style, x, y, width, height},
 
-const DialogTemplate pageTemplate{WS_CHILD | DS_CONTROL | DS_SETFONT,
-                                  "",
-                                  fontName,
-                                  fontPoints,
+const ControlTemplate pageControls[] = {SFPLUG_PAGE_CONTROLS(SFPLUG_LAYER_CONTROL)};
+const ControlTemplate boxControls[] = {SFPLUG_BOX_CONTROLS(SFPLUG_LAYER_CONTROL)};
+
+#undef SFPLUG_LAYER_CONTROL
+
+const DialogTemplate pageTemplate{SFPLUG_PAGE_STYLE,
+                                  SFPLUG_PAGE_CAPTION,
+                                  SFPLUG_DIALOG_FONT_NAME,
+                                  SFPLUG_DIALOG_FONT_POINTS,
                                   0,
                                   0,
-                                  222,
-                                  87,
+                                  SFPLUG_PAGE_WIDTH,
+                                  SFPLUG_PAGE_HEIGHT,
                                   pageControls,
                                   static_cast<int>(sizeof pageControls / sizeof pageControls[0])};
 
-const DialogTemplate boxTemplate{WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
-                                 "Select codec format...",
-                                 fontName,
-                                 fontPoints,
+const DialogTemplate boxTemplate{SFPLUG_BOX_STYLE,
+                                 SFPLUG_BOX_CAPTION,
+                                 SFPLUG_DIALOG_FONT_NAME,
+                                 SFPLUG_DIALOG_FONT_POINTS,
                                  0,
                                  0,
-                                 230,
-                                 89,
+                                 SFPLUG_BOX_WIDTH,
+                                 SFPLUG_BOX_HEIGHT,
                                  boxControls,
                                  static_cast<int>(sizeof boxControls / sizeof boxControls[0])};
 
 }  // namespace
-
-const DialogTemplate& config_page_template() { return pageTemplate; }
-const DialogTemplate& config_box_template() { return boxTemplate; }
 
 void register_config_dialog_templates(HINSTANCE instance) {
   sfdialog::register_template(instance, ConfigPageTemplateId, pageTemplate);

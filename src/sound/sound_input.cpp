@@ -1,9 +1,6 @@
 // Questions about a sound file by its path, and opening it for reading at its
 // first sample. Every question is answered from the file's table entry, so a
 // reader stream's several questions read the header once.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +8,7 @@
 
 #include "errors/errors.h"
 #include "io/io.h"
+#include "platform/files.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 
@@ -51,14 +49,14 @@ int mus_sound_unfinished(const char* path) { return query<int, &SoundFileEntry::
 namespace {
 
 // Reads exactly `count` bytes at `offset`; false on an error or the end of the file.
-bool read_at(int fd, char* text, std::size_t count, off_t offset) {
+bool read_at(int fd, char* text, std::size_t count, std::int64_t offset) {
+  if (platform::seek_file(fd, offset, SEEK_SET) != offset) return false;
   while (count > 0) {
-    ssize_t got = ::pread(fd, text, count, offset);
+    std::int64_t got = platform::read_file(fd, text, count);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     text += got;
     count -= static_cast<std::size_t>(got);
-    offset += got;
   }
   return true;
 }
@@ -74,10 +72,10 @@ int mus_sound_comment(const char* path, char* text, int size) {
   std::int64_t length = std::int64_t{facts.comment_end} - facts.comment_start + 1;
   if (length > INT32_MAX) length = INT32_MAX;
   auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length, size - 1));
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  int fd = platform::open_file(path, platform::OpenMode::read_only, 0);
   if (fd < 0) return -1;
-  bool read = read_at(fd, text, wanted, static_cast<off_t>(facts.comment_start));
-  ::close(fd);
+  bool read = read_at(fd, text, wanted, facts.comment_start);
+  platform::close_file(fd);
   text[read ? wanted : 0] = '\0';
   return read ? static_cast<int>(length) : -1;
 }
@@ -118,7 +116,7 @@ int mus_sound_open_input_with_facts(const char* path, SoundFileEntry* facts) {
     // error of the header read; a header that was read but not understood
     // leaves no system error to name.
     int error = descriptor == -1 ? open_error : !found ? errno : ENOMEM;
-    const char* reason = error != 0 ? std::strerror(error) : "no readable header";
+    const char* reason = error != 0 ? platform::error_text(error) : "no readable header";
     mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]",
                      path != nullptr ? path : "(null)", reason, MUS_LOC("sound"));
     if (descriptor != -1) mus_file_close(descriptor);

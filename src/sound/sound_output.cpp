@@ -8,9 +8,6 @@
 // and creates none. Then a complete header with sizes of zero is written,
 // and the data location registered for the descriptor is the one the header
 // writer has just left in HeaderState.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +16,7 @@
 #include "headers/header_state.h"
 #include "headers/headers.h"
 #include "io/io.h"
+#include "platform/files.h"
 #include "sound/sound.h"
 
 namespace {
@@ -31,13 +29,13 @@ int cut_to_counted_data(int descriptor, std::int64_t bytes_of_data) {
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
   if (entry == nullptr) return -1;
   std::int64_t end_bytes = static_cast<std::int64_t>(entry->data_location) + bytes_of_data;
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) return -1;
-  if (!S_ISREG(status.st_mode) || status.st_size <= end_bytes) return 0;
-  if (::ftruncate(descriptor, static_cast<off_t>(end_bytes)) == 0) return 0;
+  platform::FileStatus status;
+  if (platform::file_status(descriptor, &status) != 0) return -1;
+  if (!status.regular || status.size <= end_bytes) return 0;
+  if (platform::truncate_file(descriptor, end_bytes) == 0) return 0;
   mus_report_error(mus_write_error, "can't cut %s to %lld bytes: %s\n  [%s[%d] %s]",
                    entry->name != nullptr ? entry->name : "(null)", static_cast<long long>(end_bytes),
-                   std::strerror(errno), MUS_LOC("sound"));
+                   platform::error_text(errno), MUS_LOC("sound"));
   return -1;
 }
 
@@ -47,13 +45,13 @@ int cut_to_counted_data(int descriptor, std::int64_t bytes_of_data) {
 // claim samples that are no longer there.
 bool holds_counted_data(int descriptor, std::int64_t bytes_of_data) {
   const FileDescriptorEntry* entry = mus_file_entry(descriptor);
-  struct stat status {};
-  if (entry == nullptr || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return true;
+  platform::FileStatus status;
+  if (entry == nullptr || platform::file_status(descriptor, &status) != 0 || !status.regular) return true;
   std::int64_t end_bytes = static_cast<std::int64_t>(entry->data_location) + bytes_of_data;
-  if (status.st_size >= end_bytes) return true;
+  if (status.size >= end_bytes) return true;
   mus_report_error(mus_write_error,
                    "%s holds %lld bytes, fewer than the %lld of its header and data\n  [%s[%d] %s]",
-                   entry->name != nullptr ? entry->name : "(null)", static_cast<long long>(status.st_size),
+                   entry->name != nullptr ? entry->name : "(null)", static_cast<long long>(status.size),
                    static_cast<long long>(end_bytes), MUS_LOC("sound"));
   return false;
 }
@@ -62,25 +60,25 @@ bool holds_counted_data(int descriptor, std::int64_t bytes_of_data) {
 // the file. Later appends would land behind them and the header would count
 // the wrong bytes, so the file is cut back to where the append began and the
 // position put there again.
-void undo_append(int descriptor, off_t start_bytes) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (status.st_size > start_bytes && ::ftruncate(descriptor, start_bytes) != 0) return;
-  ::lseek(descriptor, start_bytes, SEEK_SET);
+void undo_append(int descriptor, std::int64_t start_bytes) {
+  platform::FileStatus status;
+  if (platform::file_status(descriptor, &status) != 0 || !status.regular) return;
+  if (status.size > start_bytes && platform::truncate_file(descriptor, start_bytes) != 0) return;
+  platform::seek_file(descriptor, start_bytes, SEEK_SET);
 }
 
 // Cuts a regular file to nothing and puts the descriptor at its start; other
 // files (a device) are written where they are. 0, or -1 after a report.
 int start_afresh(int descriptor, const char* path) {
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    if (::ftruncate(descriptor, 0) != 0) {
+  platform::FileStatus status;
+  if (platform::file_status(descriptor, &status) == 0 && status.regular) {
+    if (platform::truncate_file(descriptor, 0) != 0) {
       mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]", path,
-                       std::strerror(errno), MUS_LOC("sound"));
+                       platform::error_text(errno), MUS_LOC("sound"));
       return -1;
     }
   }
-  ::lseek(descriptor, 0, SEEK_SET);
+  platform::seek_file(descriptor, 0, SEEK_SET);
   return 0;
 }
 
@@ -88,8 +86,8 @@ int start_afresh(int descriptor, const char* path) {
 // that this open created removed again.
 int abandon_output(int descriptor, const char* path, bool created) {
   mus_file_unregister(descriptor);
-  ::close(descriptor);
-  if (created) ::unlink(path);
+  platform::close_file(descriptor);
+  if (created) platform::remove_file(path);
   return -1;
 }
 
@@ -109,7 +107,7 @@ int mus_sound_open_output(const char* path, int srate, int chans, int data_forma
   int descriptor = mus_file_open_output(path, &created);
   if (descriptor == -1) {
     mus_report_error(mus_cant_open_file, "can't write header of %s: %s\n  [%s[%d] %s]", path,
-                     std::strerror(errno), MUS_LOC("sound"));
+                     platform::error_text(errno), MUS_LOC("sound"));
     return -1;
   }
   int bytes_per_sample = mus_data_format_bytes_per_sample(data_format);
@@ -130,7 +128,7 @@ int mus_sound_open_output(const char* path, int srate, int chans, int data_forma
 
 int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t** channel_buffers) {
   bool registered = mus_file_entry(descriptor) != nullptr;
-  off_t start_bytes = registered ? ::lseek(descriptor, 0, SEEK_CUR) : -1;
+  std::int64_t start_bytes = registered ? platform::seek_file(descriptor, 0, SEEK_CUR) : -1;
   int result = mus_file_write_samples(descriptor, first, last, chans, channel_buffers);
   if (result == -1 && start_bytes >= 0) undo_append(descriptor, start_bytes);
   return result;
@@ -139,7 +137,7 @@ int mus_sound_write(int descriptor, int first, int last, int chans, mus_sample_t
 int mus_sound_write_pcm(int descriptor, const unsigned char* pcm, int pcm_bits, int chans, int frames,
                         unsigned char* scratch) {
   bool registered = mus_file_entry(descriptor) != nullptr;
-  off_t start_bytes = registered ? ::lseek(descriptor, 0, SEEK_CUR) : -1;
+  std::int64_t start_bytes = registered ? platform::seek_file(descriptor, 0, SEEK_CUR) : -1;
   int result = mus_file_write_pcm(descriptor, pcm, pcm_bits, chans, frames, scratch);
   if (result == -1 && start_bytes >= 0) undo_append(descriptor, start_bytes);
   return result;

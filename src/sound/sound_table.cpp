@@ -3,8 +3,6 @@
 // release, each step under the table's lock.
 #include "sound/sound_table.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +13,7 @@
 #include "headers/headers.h"
 #include "io/io.h"
 #include "io/os_calls.h"
+#include "platform/files.h"
 #include "sound/sound.h"
 
 namespace {
@@ -184,7 +183,7 @@ SoundFileEntry* refresh_raw_entry(SoundFileEntry* entry, const mus_file_status& 
     release_entry(entry);
     return nullptr;
   }
-  off_t length = lseek(descriptor, 0, SEEK_END);
+  std::int64_t length = platform::seek_file(descriptor, 0, SEEK_END);
   mus_file_close(descriptor);
   take_status(*entry, status);
   std::int64_t bytes = not_negative<std::int64_t>(length);

@@ -97,6 +97,7 @@ typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 // Indexes of GetWindowLongA / SetWindowLongA.
 #define GWL_STYLE (-16)
 #define GWL_USERDATA (-21)
+#define GWLP_USERDATA GWL_USERDATA
 
 // ShowWindow commands.
 #define SW_HIDE 0
@@ -132,6 +133,10 @@ SFDIALOG_API HWND SetParent(HWND window, HWND newParent);
 SFDIALOG_API HWND GetParent(HWND window);
 SFDIALOG_API LONG GetWindowLongA(HWND window, int index);
 SFDIALOG_API LONG SetWindowLongA(HWND window, int index, LONG value);
+// The pointer-wide forms, which code keeping a pointer in the window data uses
+// (on 64-bit Windows LONG is narrower than a pointer).
+SFDIALOG_API LONG_PTR GetWindowLongPtrA(HWND window, int index);
+SFDIALOG_API LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
 SFDIALOG_API BOOL SetWindowTextA(HWND window, LPCSTR text);
 SFDIALOG_API int GetWindowTextA(HWND window, LPSTR buffer, int size);
 SFDIALOG_API BOOL DestroyWindow(HWND window);

@@ -117,6 +117,12 @@ LONG SetWindowLongA(HWND window, int index, LONG value) {
   return previous;
 }
 
+LONG_PTR GetWindowLongPtrA(HWND window, int index) { return GetWindowLongA(window, index); }
+
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+  return SetWindowLongA(window, index, static_cast<LONG>(value));
+}
+
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
   Window* w = find_window(window);
   if (w == nullptr) return FALSE;

@@ -1,0 +1,55 @@
+// The operating system's file access as the sound-file library uses it, the
+// same on every platform: integer descriptors that are always opened in binary
+// mode (no line-end translation ever touches the samples) and are not inherited
+// by child processes, 64-bit positions and sizes, the status query with the
+// modification time, and the system's text for an error number. Failures
+// answer -1 and leave the reason in errno.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>  // SEEK_SET, SEEK_CUR, SEEK_END
+
+namespace platform {
+
+enum class OpenMode {
+  read_only,   // an existing file
+  read_write,  // an existing file, position at its start
+  create,      // read and write; made, or emptied when it exists
+  create_new,  // read and write; made, refused (EEXIST) when it exists
+};
+
+// `permissions` (POSIX mode bits) applies only to a file that `create` makes.
+int open_file(const char* path, OpenMode mode, int permissions);
+int close_file(int descriptor);
+// Removes the file's name from its folder.
+int remove_file(const char* path);
+
+// At most `count` bytes; the bytes moved (0 at the end of a file) or -1.
+std::int64_t read_file(int descriptor, void* bytes, std::size_t count);
+std::int64_t write_file(int descriptor, const void* bytes, std::size_t count);
+
+// `whence` is SEEK_SET, SEEK_CUR or SEEK_END; the position reached, or -1.
+std::int64_t seek_file(int descriptor, std::int64_t offset, int whence);
+// Sets the length to `length` bytes, cutting or extending with zeros.
+int truncate_file(int descriptor, std::int64_t length);
+
+// 1 when every write on `descriptor` lands at the end of the file whatever
+// the position (opened for appending), 0 when not, -1 when it is no open
+// descriptor.
+int appends_only(int descriptor);
+
+struct FileStatus {
+  bool regular = false;   // a plain file (not a directory, device or pipe)
+  std::int64_t size = 0;  // bytes
+  // The last modification, in nanoseconds since 1970-01-01 UTC, as fine as the
+  // file system keeps it.
+  std::int64_t modified_ns = 0;
+};
+int file_status(int descriptor, FileStatus* status);
+int path_status(const char* path, FileStatus* status);
+
+// The system's text for `error` (an errno value). Never null.
+const char* error_text(int error);
+
+}  // namespace platform
