@@ -53,8 +53,14 @@ class ReaderStream {
   // file's data format, in any state. Null → ResultInvalidArgument.
   virtual ResultCode GetFormatRecord(FormatRecord* record) = 0;
 
-  // Slot 9. Destroying an open reader closes it.
-  virtual ~ReaderStream() = default;
+  // Slot 9. The destructor's slot, in the form a host built with the
+  // platform's usual compiler expects there: one entry taking a flags word
+  // (a virtual destructor would take two slots in GCC's tables and push
+  // GetFileDetails to slot 11). Destroys the reader, closing an open one
+  // first; with ReaderFreesMemory in `flags` the object's memory is freed
+  // too. Answers the object's address. Hosts hand readers to
+  // StreamProvider::DestroyReader instead of calling this.
+  virtual void* Destroy(std::uint32_t flags) = 0;
 
   // Slot 10. Fills `details` with the facts of the open file that the slots
   // above do not carry: where its samples start, the samples its header
@@ -64,4 +70,11 @@ class ReaderStream {
   // written. `size` is left as the caller set it, the bytes past
   // FileDetailsMinBytes untouched.
   virtual ResultCode GetFileDetails(FileDetailsRecord* details) = 0;
+
+ protected:
+  // Not virtual and not public: readers are destroyed through slot 9.
+  ~ReaderStream() = default;
 };
+
+// The flag of ReaderStream::Destroy that frees the object's memory as well.
+inline constexpr std::uint32_t ReaderFreesMemory = 1;

@@ -47,11 +47,24 @@ class WriterStream {
   // `flags` are not touched. As slot 3.
   virtual ResultCode GetExtensionInfo(ExtensionInfo* info) = 0;
 
-  // Slot 8. Destroying an open writer closes it, finishing its file.
-  virtual ~WriterStream() = default;
+  // Slot 8. The destructor's slot, in the form a host built with the
+  // platform's usual compiler expects there: one entry taking a flags word
+  // (a virtual destructor would take two slots in GCC's tables and push
+  // SetFormat to slot 10). Destroys the writer, closing an open one first so
+  // that its file is finished; with WriterFreesMemory in `flags` the object's
+  // memory is freed too. Answers the object's address. Hosts hand writers to
+  // StreamProvider::DestroyWriter instead of calling this.
+  virtual void* Destroy(std::uint32_t flags) = 0;
 
   // Slot 9. Closes any open file, then takes the PCM format and the record's
   // data format. True when both are given, `pcm` has tag 1 and the record's
   // rate and channel count.
   virtual bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* pcm) = 0;
+
+ protected:
+  // Not virtual and not public: writers are destroyed through slot 8.
+  ~WriterStream() = default;
 };
+
+// The flag of WriterStream::Destroy that frees the object's memory as well.
+inline constexpr std::uint32_t WriterFreesMemory = 1;

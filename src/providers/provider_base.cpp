@@ -8,13 +8,16 @@
 #include "sfplug/writer_stream.h"
 
 namespace {
+void destroy(ReaderStream* reader) { reader->Destroy(ReaderFreesMemory); }
+void destroy(WriterStream* writer) { writer->Destroy(WriterFreesMemory); }
+
 // Destroying a reader or a writer: closed first (a stream never opened
 // answers ResultNotOpen, which is harmless), then deleted.
 template <class Stream>
 ResultCode close_and_delete(Stream* stream) {
   if (stream == nullptr) return ResultInvalidArgument;
   stream->Close();
-  delete stream;
+  destroy(stream);
   return ResultOk;
 }
 

@@ -18,7 +18,7 @@ WriterStream* ProviderBase::makeFormattedWriter(const WAVEFORMATEX* pcm, const F
   WriterStream* writer = makeWriter();
   if (writer == nullptr) return nullptr;
   if (!writer->SetFormat(record, pcm)) {
-    delete writer;
+    writer->Destroy(WriterFreesMemory);
     return nullptr;
   }
   result = ResultOk;
@@ -30,7 +30,7 @@ ResultCode ProviderBase::CheckWriterFormat(const WAVEFORMATEX* pcm, const Format
   WriterStream* writer = makeFormattedWriter(pcm, record, result);
   if (writer != nullptr) {
     writer->Close();
-    delete writer;
+    writer->Destroy(WriterFreesMemory);
   }
   return result;
 }

@@ -24,6 +24,20 @@ static_assert(offsetof(FormatRecordBody, dataFormat) + 4 == offsetof(FormatRecor
 
 class ModuleReaderStream : public ReaderStream {
  public:
+  // Virtual here (the interface's destructor is not), so its slots follow the
+  // host's in the table.
+  virtual ~ModuleReaderStream() = default;
+
+  // Slot 9. Runs the destructor and, with ReaderFreesMemory, frees the object.
+  void* Destroy(std::uint32_t flags) override {
+    if ((flags & ReaderFreesMemory) != 0) {
+      delete this;
+    } else {
+      this->~ModuleReaderStream();
+    }
+    return this;
+  }
+
   // Copies the record's waveFormat and dataFormat into the reader. With a
   // `wanted` format, true only when its first 16 bytes (all but cbSize) equal
   // the record's waveFormat; without one, always true.

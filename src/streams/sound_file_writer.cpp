@@ -29,6 +29,15 @@ SoundFileWriter::~SoundFileWriter() {
   mus_free(transferBuffer_);
 }
 
+void* SoundFileWriter::Destroy(std::uint32_t flags) {
+  if ((flags & WriterFreesMemory) != 0) {
+    delete this;
+  } else {
+    this->~SoundFileWriter();
+  }
+  return this;
+}
+
 std::int64_t SoundFileWriter::dataBytes(std::int64_t frames) const {
   return mus_samples_to_bytes(dataFormat_, frames * waveFormat_.nChannels);
 }

@@ -41,8 +41,12 @@ class SoundFileWriter : public WriterStream {
   ResultCode GetFormatRecord(FormatRecord* record) override;  // padding left as it was
   ResultCode GetExtensionInfo(ExtensionInfo* info) override;  // size and flags untouched
 
-  // Slot 8. Closes an open file, finishing its header.
-  ~SoundFileWriter() override;
+  // Closes an open file, finishing its header. Virtual here (the interface's
+  // destructor is not), so its slots follow the host's in the table.
+  virtual ~SoundFileWriter();
+
+  // Slot 8. Runs the destructor and, with WriterFreesMemory, frees the object.
+  void* Destroy(std::uint32_t flags) override;
 
   // Slot 9. Closes any open file, then takes `pcm` and the record's data
   // format. False for a null argument, a tag other than 1, a rate or channel

@@ -48,7 +48,15 @@ class StandInReader final : public ModuleReaderStream {
 class StandInWriter final : public WriterStream {
  public:
   StandInWriter(Trace& trace, bool accepts) : trace_(trace), accepts_(accepts) {}
-  ~StandInWriter() override { ++trace_.destroyed; }
+  ~StandInWriter() { ++trace_.destroyed; }
+  void* Destroy(std::uint32_t flags) override {
+    if ((flags & WriterFreesMemory) != 0) {
+      delete this;
+    } else {
+      this->~StandInWriter();
+    }
+    return this;
+  }
   ResultCode Open(const char*) override { return ResultCannotCreate; }
   ResultCode Close() override {
     ++trace_.closes;

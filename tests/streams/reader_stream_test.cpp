@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -489,6 +490,34 @@ TEST_F(ReaderStreamTest, DescribeFileNeedsAnOpenStream) {
   EXPECT_EQ(info.fileLength, 54 + 12);
   for (const char* text : info.infoText) EXPECT_EQ(text[0], '\0');
   EXPECT_EQ(info.untouched[0], 'x');
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Slot 9 destroys the reader the way a host's compiler calls a destructor:
+// an open file is released either way; the memory is freed only with
+// ReaderFreesMemory, and the object's address comes back.
+TEST_F(ReaderStreamTest, DestroyReleasesTheFileAndFreesOnlyWhenAsked) {
+  std::string path = stereo_ramp(10);
+  for (std::uint32_t flags : {0u, ReaderFreesMemory}) {
+    SCOPED_TRACE(flags);
+    ReaderStream* opened = new AiffAifcReader();
+    std::size_t before = open_descriptors();
+    ASSERT_EQ(opened->Open(path.c_str()), ResultOk);
+    EXPECT_EQ(open_descriptors(), before + 1);
+    void* address = opened->Destroy(flags);
+    EXPECT_EQ(address, static_cast<void*>(opened));
+    EXPECT_EQ(open_descriptors(), before);
+    if (flags == 0) ::operator delete(address);
+  }
 }
 
 }  // namespace

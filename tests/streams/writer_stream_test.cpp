@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "errors/errors.h"
 #include "headers/header_type.h"
@@ -296,6 +297,30 @@ TEST_F(WriterStreamTest, RecordsAndTextsNameTheProvider) {
   ASSERT_EQ(nist.GetExtensionInfo(&info), ResultOk);
   EXPECT_STREQ(info.extension, "nist");
   EXPECT_STREQ(info.description, "NIST");
+}
+
+}  // namespace
+
+namespace {
+
+// Slot 8 destroys the writer the way a host's compiler calls a destructor:
+// an open file is finished either way; the memory is freed only with
+// WriterFreesMemory, and the object's address comes back.
+TEST_F(WriterStreamTest, DestroyFinishesTheFileAndFreesOnlyWhenAsked) {
+  for (std::uint32_t flags : {0u, WriterFreesMemory}) {
+    SCOPED_TRACE(flags);
+    std::string path = dir.file("destroyed.aif");
+    WriterStream* writer = aiff_writer(1, 8000, mus_bshort).release();
+    ASSERT_EQ(writer->Open(path.c_str()), ResultOk);
+    std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(writer->Write(bytes, sizeof bytes), ResultOk);
+    void* address = writer->Destroy(flags);
+    EXPECT_EQ(address, static_cast<void*>(writer));
+    if (flags == 0) ::operator delete(address);
+    std::vector<std::uint8_t> file = fixture::read_file(path);
+    ASSERT_EQ(file.size(), aifc_header_bytes + sizeof bytes);
+    EXPECT_EQ(be32_at(file, 4), file.size() - 8);  // FORM size written at close
+  }
 }
 
 }  // namespace
