@@ -395,14 +395,17 @@ bool wanted(const std::string& name) {
 }
 
 // Runs the contenders one after the other, `rounds` times, and keeps the
-// median of each. One that fails once is left out.
+// median of each; each round starts with the next of them, so that none always
+// meets the file straight after another has read or written it. One that fails
+// once is left out.
 Row measure(std::string name, double file_bytes, double frames, int rounds, const Run& module,
             const Run& sndfile, const Run& audiofile) {
   std::vector<double> times[3];
   bool failed[3] = {!module, !sndfile, !audiofile};
   const Run* runs[3] = {&module, &sndfile, &audiofile};
   for (int r = 0; r < rounds; ++r) {
-    for (int c = 0; c < 3; ++c) {
+    for (int turn = 0; turn < 3; ++turn) {
+      int c = (turn + r) % 3;
       if (failed[c]) continue;
       double start = now();
       if (!(*runs[c])()) {
