@@ -130,14 +130,18 @@ int update_aiff_header(int descriptor, int data_size) {
   if (state.data_format < mus_first_data_format)
     return report_untrusted_header(kind, descriptor, "its sample format has no data format");
 
-  // The FORM size grows by the data added since the header was written. A
-  // header the read found unfinished still claims no data, whatever it
-  // recovered from the file.
-  std::int64_t old_bytes = state.unfinished != 0 ? 0 : mus_samples_to_bytes(state.data_format, state.samples);
-  std::int64_t form_bytes = std::int64_t{state.form_size} + data_size - old_bytes;
+  // The samples are the last thing in a finished file: the FORM and the SSND
+  // chunk both end where they end. (A FORM size that did not match the file
+  // before, an SSND offset field, or the frames a read recovered from an
+  // unfinished header, must not carry over into the new sizes.)
+  std::int64_t ssnd_start = std::int64_t{state.data_size_field_offset} - 4;
+  if (state.data_location < ssnd_start + 16)
+    return report_untrusted_header(kind, descriptor, "its data does not lie in its SSND chunk");
+  std::int64_t data_end = std::int64_t{state.data_location} + data_size;
+  std::int64_t form_bytes = data_end - 8;
   std::int64_t frame_bytes = std::int64_t{mus_data_format_bytes_per_sample(state.data_format)} * state.chans;
-  std::int64_t ssnd_bytes = std::int64_t{data_size} + 8;
-  if (form_bytes < 0 || form_bytes > INT32_MAX || ssnd_bytes > INT32_MAX)
+  std::int64_t ssnd_bytes = data_end - (ssnd_start + 8);
+  if (form_bytes > INT32_MAX || ssnd_bytes > INT32_MAX)
     return report_untrusted_header(kind, descriptor, "the data size does not fit its size fields");
 
   const SizeField fields[] = {

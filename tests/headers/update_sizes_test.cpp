@@ -178,6 +178,43 @@ TEST_F(UpdateSizes, AifcSizesNearEachOtherGoOutInOneWrite) {
   }
 }
 
+TEST_F(UpdateSizes, AifcSizesEndWithTheData) {
+  // The FORM and SSND sizes come from where the data ends, not from sizes
+  // the header held before: a FORM size short of the samples appended after
+  // it, or an SSND offset field, must not leave a header that misreads.
+  struct Case {
+    const char* what;
+    std::uint32_t ssndOffset;  // bytes between the SSND fields and the data
+    std::int64_t formSize;     // declared, or -1 for the size of the chunks
+  };
+  const Case cases[] = {
+      {"FORM size of the header alone", 0, -1},
+      {"SSND offset of 6 bytes", 6, -1},
+      {"FORM size larger than the file", 0, 0x10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes comm;
+    comm.be16(2).be32(0).be16(16).append(Bytes{0x40, 0x0B, 0xFA}.zeros(7)).text("NONE").u8(0).u8(0);
+    Bytes ssnd = Bytes{}.be32(c.ssndOffset).be32(0).zeros(c.ssndOffset);
+    Bytes chunks = fixture::chunk("COMM", comm).append(fixture::chunk("SSND", ssnd));
+    Bytes file = fixture::container("FORM", "AIFC", chunks, fixture::Order::big, c.formSize);
+    std::size_t data_location = file.size();
+    file.fill(100, 0x33);  // 25 stereo frames appended by the writer
+    std::string path = dir_.write("sizes", file);
+
+    ASSERT_EQ(update_file(path, mus_aifc, 100), 0);
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    ASSERT_EQ(bytes.size(), data_location + 100);
+    EXPECT_EQ(get_be_uint(bytes.data() + 4), bytes.size() - 8);
+    std::size_t ssnd_at = 12 + 8 + comm.size();
+    EXPECT_EQ(get_be_uint(bytes.data() + ssnd_at + 4), bytes.size() - (ssnd_at + 8));
+    ASSERT_EQ(read_header_from_path(path.c_str()), 0);
+    EXPECT_EQ(mus_header_data_location(), static_cast<int>(data_location));
+    EXPECT_EQ(mus_header_samples(), 50);
+  }
+}
+
 TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
   struct Case {
     const char* what;
