@@ -14,8 +14,7 @@ namespace mus_g711 {
 // to 0xFF << s.
 inline constexpr std::int64_t top_magnitude = 0x7FFF;
 
-// 0 for magnitudes up to 0xFF (and for the few negative ones A-law makes),
-// then one more for every further bit.
+// 0 for magnitudes up to 0xFF, then one more for every further bit.
 inline int segment(std::int64_t magnitude) {
   auto bits = static_cast<std::uint32_t>(std::max<std::int64_t>(magnitude, 0)) | 0xFFu;
   return std::bit_width(bits) - 8;
@@ -35,13 +34,15 @@ inline unsigned char encode_mulaw(int value) {
   return static_cast<unsigned char>(((seg << 4) | quantised) ^ mask);
 }
 
-// A-law: a negative value is first moved down by 8, so -7 to -1 come out still
-// negative (down to -7): segment 0, and the arithmetic shift gives
-// quantisation bits 0x0F. Segments 0 and 1 share the shift of 4.
+// A-law: sign and magnitude, as for mu-law: a negative value is coded by its
+// absolute value, so -1 to -15 give the code of -8 and each negative value
+// mirrors its positive twin. (Taking 8 from the magnitude as well, as some
+// encoders do, shifts every negative interval by 7 and sends -1 to -7 to the
+// code of -248.) Segments 0 and 1 share the shift of 4.
 inline unsigned char encode_alaw(int value) {
   std::int64_t v = value;
   int mask = v >= 0 ? 0xD5 : 0x55;
-  std::int64_t magnitude = std::min(v >= 0 ? v : -v - 8, mus_g711::top_magnitude);
+  std::int64_t magnitude = std::min(v >= 0 ? v : -v, mus_g711::top_magnitude);
   int seg = mus_g711::segment(magnitude);
   int shift = seg + 3 + (seg == 0 ? 1 : 0);
   auto quantised = static_cast<int>((magnitude >> shift) & 0x0F);

@@ -172,13 +172,8 @@ TEST(WriteSamples, EveryFormatRoundTripsThroughTheReader) {
             EXPECT_EQ(got, (s >> 8) * 256) << name << " " << s;
             break;
           case Loss::companded: {
-            // Within the quantisation step of the sample's segment; A-law
-            // encodes -7 to -1 with quantisation bits 0x0F, which decode to -248.
+            // Within the quantisation step of the sample's segment.
             int linear = s >> 8;
-            if (format == mus_alaw && linear >= -7 && linear <= -1) {
-              EXPECT_EQ(got, -248 * 256) << name << " " << s;
-              break;
-            }
             EXPECT_LE(std::abs((got >> 8) - linear), std::abs(linear) / 16 + 32) << name << " " << s;
             break;
           }
@@ -197,14 +192,15 @@ TEST(G711Encode, Examples) {
     unsigned char mulaw;
     unsigned char alaw;
   };
-  const Case cases[] = {{0, 0xFF, 0xD5}, {-1, 0x7F, 0x5A}, {100, 0xF2, 0xD3}, {32767, 0x80, 0xAA}};
+  const Case cases[] = {{0, 0xFF, 0xD5}, {-1, 0x7F, 0x55}, {100, 0xF2, 0xD3}, {32767, 0x80, 0xAA}};
   for (const Case& c : cases) {
     EXPECT_EQ(encode_mulaw(c.value), c.mulaw) << c.value;
     EXPECT_EQ(encode_alaw(c.value), c.alaw) << c.value;
   }
   EXPECT_EQ(encode_mulaw(-32768), 0x00);
-  EXPECT_EQ(encode_alaw(-8), 0x55);
-  for (int v = -7; v <= -1; ++v) EXPECT_EQ(encode_alaw(v), 0x5A) << v;  // quantisation bits 0x0F
+  // A-law's first negative interval: -1 to -15 all code -8 (0x55), -16 starts the next.
+  for (int v = -15; v <= -1; ++v) EXPECT_EQ(encode_alaw(v), 0x55) << v;
+  EXPECT_EQ(encode_alaw(-16), 0x54);
   // Beyond 16 bits the top segment holds; no overflow at the int extremes.
   EXPECT_EQ(encode_mulaw(INT32_MAX), 0x80);
   EXPECT_EQ(encode_mulaw(INT32_MIN), 0x00);

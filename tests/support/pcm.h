@@ -76,13 +76,9 @@ inline std::vector<std::int16_t> full_range_signal(int chans) {
 // high byte. G.711 keeps about
 // four bits of mantissa: its step grows with the magnitude, 2^(segment + 3)
 // in 16-bit steps, which stays under |x| / 16 + 32, and mu-law's top code
-// stops at 32124. The A-law encoder puts -7 to -1 into segment 0 with the
-// quantisation bits 0x0F (its arithmetic shift of a still negative value), so
-// they come back as -248: named here rather than hidden in a wide bound.
-inline constexpr int alaw_small_negative_value = -248;
+// stops at 32124.
 inline int codec_tolerance_steps(int dataFormat, int sample) {
   int magnitude = sample < 0 ? -sample : sample;
-  if (dataFormat == 6 && sample >= -7 && sample <= -1) return sample - alaw_small_negative_value;
   switch (dataFormat) {
     case 2:  // mus_mulaw
     case 6:  // mus_alaw
