@@ -27,6 +27,21 @@ TEST_F(NextReader, UnknownSizeRunsToTheEndOfTheFile) {
   EXPECT_EQ(mus_header_samples(), 500);
 }
 
+TEST_F(NextReader, SizeOf24OrLessMeansUnknown) {
+  // 1000 bytes of 16-bit data after a 28-byte header: a size up to 24 gives
+  // way to the file's length, one above it is taken as it stands.
+  struct Case {
+    std::uint32_t size;
+    int samples;
+  };
+  const Case cases[] = {{0, 500}, {1, 500}, {24, 500}, {25, 12}, {26, 13}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(read(next_header(28, c.size, 3, 8000, 1).zeros(4).zeros(1000)), 0);
+    EXPECT_EQ(mus_header_samples(), c.samples);
+  }
+}
+
 TEST_F(NextReader, CommentAfterBlanks) {
   ASSERT_EQ(read(next_header(64, 100, 3, 8000, 1).text("  hello").pad_to(64).zeros(100)), 0);
   EXPECT_EQ(mus_header_comment_start(), 26);

@@ -12,6 +12,7 @@
 #include "errors/alloc.h"
 #include "errors/errors.h"
 #include "headers/header_type.h"
+#include "headers/headers.h"
 #include "io/data_format.h"
 #include "io/os_calls.h"
 #include "sound/sound.h"
@@ -20,6 +21,7 @@
 #include "support/bytes.h"
 #include "support/file_size_limit.h"
 #include "support/pcm.h"
+#include "support/reports.h"
 
 namespace {
 
@@ -209,6 +211,38 @@ TEST(WriterFailures, DataBeyondTheHeaderSizeFieldsIsRefused) {
   EXPECT_EQ(size, 0);
   EXPECT_EQ(writer->Close(), ResultOk);
   EXPECT_EQ(fixture::read_file(path).size(), fixture::aifc_header_bytes);
+}
+
+// The same limit reached over many writes: the frame that fills it exactly
+// is taken, the next one is refused and changes nothing. The frames go to
+// /dev/null; the PCM is a mapping of zero pages, so 2 GiB of 24-bit samples
+// cost neither memory nor disk. (A Sun header's limit, 2^31 - 1 - 28, is a
+// whole number of 3-byte frames.)
+TEST(WriterFailures, DataSizeLimitReachedOverManyWritesHoldsAtItsEdge) {
+  auto writer = formatted_writer(writer_kinds[1], mus_b24int);
+  ASSERT_EQ(writer->Open("/dev/null"), ResultOk);
+  const std::int64_t limit = mus_header_max_data_bytes(mus_next);
+  ASSERT_EQ(limit % 3, 0);
+  const std::int64_t last_frames = limit / 3;
+  const std::uint32_t block_frames = 1u << 24;
+  const std::size_t block_bytes = std::size_t{block_frames} * 2;
+  void* buffer = mmap(nullptr, block_bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(buffer, MAP_FAILED);
+  std::int64_t frames = 0;
+  while (frames + block_frames <= last_frames) {
+    ASSERT_EQ(writer->Write(buffer, static_cast<std::uint32_t>(block_bytes)), ResultOk) << frames;
+    frames += block_frames;
+  }
+  ASSERT_EQ(writer->Write(buffer, static_cast<std::uint32_t>((last_frames - frames) * 2)), ResultOk);
+  std::int32_t size = -1;
+  ASSERT_EQ(writer->GetDataSize(&size), ResultOk);
+  EXPECT_EQ(size, limit);
+  EXPECT_EQ(writer->Write(buffer, 2), ResultFailed);
+  ASSERT_EQ(writer->GetDataSize(&size), ResultOk);
+  EXPECT_EQ(size, limit);
+  munmap(buffer, block_bytes);
+  fixture::ReportCapture reports;  // /dev/null has no header to update
+  writer->Close();
 }
 
 }  // namespace
