@@ -237,6 +237,7 @@ TEST_F(AiffReader, MarkersThenAFileWithoutThem) {
   EXPECT_EQ(mark_position(2), 200);
   EXPECT_EQ(mark_position(7), 700);
   EXPECT_EQ(mark_position(3), -1);
+  EXPECT_EQ(header_state().marker_count, 3);
 
   ASSERT_EQ(read(minimal_aiff()), 0);
   EXPECT_EQ(mark_position(1), -1);

@@ -71,6 +71,17 @@ TEST_F(IrcamReader, RecordWalkEnds) {
   }
 }
 
+TEST_F(IrcamReader, RecordWalkStaysInsideTheHeader) {
+  // A record of code 1 from 16 whose end is the next record's position:
+  // 1020 still lies in the 1024-byte header, 1024 is the data.
+  Bytes inside = Bytes{}.le16(1).le16(1004).zeros(1000).le16(2).le16(4);
+  ASSERT_EQ(read(ircam_header(Magic::vax_le, 8000, 1, 2, inside)), 0);
+  EXPECT_EQ(mus_header_comment_start(), 1024);
+  Bytes to_the_data = Bytes{}.le16(1).le16(1008);
+  ASSERT_EQ(read(ircam_header(Magic::vax_le, 8000, 1, 2, to_the_data).le16(2).le16(8).zeros(4)), 0);
+  EXPECT_EQ(mus_header_comment_start(), 0);
+}
+
 TEST_F(IrcamReader, RecordPositionPastTheFileIsConfused) {
   Bytes bytes = Bytes{}.le32(0x0001A364).le32(0x45FA0000).le32(1).le32(2).le16(1).le16(8).zeros(4);
   ASSERT_EQ(read(bytes), -1);

@@ -99,7 +99,8 @@ TEST_F(NistReader, SampleCountOfFramesOnlyWhenTheDataSaysSo) {
       {2, "sample_n_bytes -i 1", 200, 200},
       {2, "sample_n_bytes -i 3", 600, 200},
       {2, "sample_n_bytes -i 4", 800, 200},
-      {2, "sample_n_bytes -i 7", 1400, 700},  // a width without a data format: as before
+      {2, "sample_n_bytes -i 5", 1000, 500},  // a width without a data format: as before
+      {2, "sample_n_bytes -i 7", 1400, 700},
       {2, "sample_byte_format -s10 shortpack-v0\nsample_n_bytes -i 2", 400, 200},
   };
   for (const Case& c : cases) {
@@ -164,6 +165,13 @@ TEST_F(NistReader, FileEndingWithoutEndHead) {
   EXPECT_EQ(mus_header_srate(), 8000);
   EXPECT_EQ(mus_header_chans(), 1);
   EXPECT_EQ(mus_header_samples(), 0);
+}
+
+TEST_F(NistReader, HeaderLengthIsTheEightBytesAfterTheMagic) {
+  // A digit right after the eight bytes of the length is a field's, not the length's.
+  ASSERT_EQ(read(Bytes{}.text("NIST_1A\n    10249\nsample_rate -i 8000\nend_head\n").pad_to(1100)), 0);
+  EXPECT_EQ(mus_header_data_location(), 1024);
+  EXPECT_EQ(mus_header_srate(), 8000);
 }
 
 TEST_F(NistReader, NonsenseNumbers) {

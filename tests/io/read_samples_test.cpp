@@ -376,6 +376,24 @@ TEST(ReadSamples, ImpossibleRequestsAreRefused) {
   EXPECT_EQ(mus_file_read_samples(file.fd(), 0, 0, 4, pointers.data()), 0);
 }
 
+// Both sides of each limit: the last array index an int holds, and a frame
+// exactly the size of the transfer buffer.
+TEST(ReadSamples, RequestLimitsHoldAtTheirEdges) {
+  ErrorRecorder errors;
+  fixture::TempDir dir;
+  SoundFile file(dir, fixture::Bytes{}.zeros(65536), mus_bshort, 1);
+  std::vector<mus_sample_t> channel(8, marker);
+  std::vector<mus_sample_t*> pointers(32769, channel.data());
+  constexpr int last_index = std::numeric_limits<int>::max();
+  EXPECT_EQ(mus_file_read_samples(file.fd(), last_index, 0, 1, pointers.data()), 0);
+  EXPECT_EQ(mus_file_read_samples(file.fd(), last_index, 0, 2, pointers.data()), -1);
+  EXPECT_EQ(mus_file_read_samples(file.fd(), last_index - 1, 0, 2, pointers.data()), 0);
+  EXPECT_EQ(mus_file_read_samples(file.fd(), 0, 32768, 1, pointers.data()), 1);  // 65536-byte frames
+  ASSERT_EQ(lseek(file.fd(), 0, SEEK_SET), 0);
+  EXPECT_EQ(mus_file_read_samples(file.fd(), 0, 32769, 1, pointers.data()), -1);
+  EXPECT_EQ(errors.lastCode(), mus_not_a_sound_file);
+}
+
 TEST(ReadSamples, SampleWidthSmallerThanTheFormatIsRefused) {
   ErrorRecorder errors;
   fixture::TempDir dir;

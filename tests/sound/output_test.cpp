@@ -78,7 +78,7 @@ TEST_F(SoundOutputTest, MissingDirectoryRegistersNothing) {
       EXPECT_STRNE(entry->name, path.c_str());
     }
   }
-  EXPECT_LE(before, mus_file_table_length());
+  EXPECT_EQ(mus_file_table_length(), before);
   EXPECT_EQ(mus_sound_open_output(nullptr, 8000, 1, mus_bshort, mus_aifc), -1);
 }
 
@@ -109,6 +109,32 @@ TEST_F(SoundOutputTest, CloseCutsWhatTheCountDoesNotCover) {
   ASSERT_EQ(mus_sound_close_output(descriptor, 4), 0);
   EXPECT_EQ(fixture::read_file(path).size(), 1024u + 4u);
   EXPECT_EQ(mus_sound_samples(path.c_str()), 2);
+}
+
+// Both sides of the two limits at close, for a Sun file that holds 8 bytes
+// of data: a count up to what the file holds is recorded (what lies beyond
+// it cut away), one byte more is refused and leaves the file as it was.
+TEST_F(SoundOutputTest, CloseRecordsWhatTheFileHoldsAndNotOneByteMore) {
+  struct Case {
+    std::int64_t counted;
+    int result;
+    std::size_t file_bytes;
+    std::uint32_t size_field;
+  };
+  const Case cases[] = {{7, 0, 28 + 7, 7}, {8, 0, 28 + 8, 8}, {9, -1, 28 + 8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counted);
+    std::string path = dir.file("held.au");
+    int descriptor = mus_sound_open_output(path.c_str(), 8000, 1, mus_bshort, mus_next);
+    ASSERT_GE(descriptor, 0);
+    mus_sample_t samples[4] = {256, 512, 768, 1024};
+    mus_sample_t* channels[1] = {samples};
+    ASSERT_EQ(mus_sound_write(descriptor, 0, 3, 1, channels), 0);
+    EXPECT_EQ(mus_sound_close_output(descriptor, c.counted), c.result);
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    EXPECT_EQ(bytes.size(), c.file_bytes);
+    EXPECT_EQ(fixture::be32_at(bytes, 8), c.size_field);
+  }
 }
 
 TEST_F(SoundOutputTest, HeaderThatCannotBeUpdatedGivesMinusOneAndClosesAnyway) {
