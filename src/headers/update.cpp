@@ -108,7 +108,14 @@ int update_header(int descriptor, int header_type, int data_size) {
 }
 
 int update_next_header(int descriptor, int data_size) {
-  // The data location at offset 4 stays.
+  // The data location at offset 4 stays. It must lie past the six words:
+  // one inside them would make the size field a sample (or, in a file cut
+  // back to no data, a write past its end).
+  const char* kind = "NeXT";
+  if (!read_first_bytes(descriptor))
+    return report_untrusted_header(kind, descriptor, "no header at its start");
+  if (get_be_uint(header_state().header_buffer + 4) < 24)
+    return report_untrusted_header(kind, descriptor, "its data location lies inside its header");
   return write_be_field(descriptor, 8, static_cast<std::uint32_t>(data_size));
 }
 
@@ -137,6 +144,9 @@ int update_aiff_header(int descriptor, int data_size) {
   std::int64_t ssnd_start = std::int64_t{state.data_size_field_offset} - 4;
   if (state.data_location < ssnd_start + 16)
     return report_untrusted_header(kind, descriptor, "its data does not lie in its SSND chunk");
+  // A COMM chunk after the samples would have its frame count written over them.
+  if (std::int64_t{state.frames_field_offset} + 4 > state.data_location)
+    return report_untrusted_header(kind, descriptor, "its COMM chunk lies in its data");
   std::int64_t data_end = std::int64_t{state.data_location} + data_size;
   std::int64_t form_bytes = data_end - 8;
   std::int64_t frame_bytes = std::int64_t{mus_data_format_bytes_per_sample(state.data_format)} * state.chans;

@@ -215,6 +215,27 @@ TEST_F(UpdateSizes, AifcSizesEndWithTheData) {
   }
 }
 
+TEST_F(UpdateSizes, FieldsInsideTheDataAreNotWritten) {
+  // A Sun data location inside the six header words (here 23; 24 is the
+  // first past them), or an AIFC COMM chunk after the samples: the size
+  // fields would be written over samples, so nothing is written.
+  fixture::ReportCapture reports;
+  for (std::uint32_t location : {0u, 23u, 24u}) {
+    SCOPED_TRACE(location);
+    Bytes file = Bytes{}.text(".snd").be32(location).be32(0).be32(3).be32(8000).be32(1).zeros(40);
+    std::string path = dir_.write("inside.au", file);
+    EXPECT_EQ(update_file(path, mus_next, 40), location < 24 ? -1 : 0);
+    EXPECT_EQ(get_be_uint(fixture::read_file(path).data() + 8), location < 24 ? 0u : 40u);
+  }
+  Bytes comm;
+  comm.be16(1).be32(0).be16(16).append(Bytes{0x40, 0x0B, 0xFA}.zeros(7)).text("NONE").u8(0).u8(0);
+  Bytes chunks = fixture::chunk("SSND", Bytes{}.be32(0).be32(0)).append(fixture::chunk("COMM", comm));
+  Bytes aifc = fixture::container("FORM", "AIFC", chunks);
+  std::string path = dir_.write("late.aif", aifc);
+  EXPECT_EQ(update_file(path, mus_aifc, static_cast<int>(aifc.size() - 28)), -1);
+  EXPECT_EQ(fixture::read_file(path), aifc.data());
+}
+
 TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
   struct Case {
     const char* what;
