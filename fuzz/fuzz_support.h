@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,12 +32,19 @@ inline std::vector<std::unique_ptr<StreamProvider>>& providers() {
   return all;
 }
 
-// A file of the target's own under /tmp ("/tmp/<tag>-XXXXXX"), rewritten
-// with every input.
+// The folder of the targets' scratch files: $TMPDIR, else /tmp. A folder in
+// memory (TMPDIR=/dev/shm) keeps the fuzzers off the disk.
+inline std::string scratch_folder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A file of the target's own in the scratch folder ("<tag>-XXXXXX"),
+// rewritten with every input.
 class InputFile {
  public:
   explicit InputFile(const char* tag) {
-    std::string pattern = std::string("/tmp/") + tag + "-XXXXXX";
+    std::string pattern = scratch_folder() + "/" + tag + "-XXXXXX";
     int fd = mkstemp(pattern.data());
     if (fd >= 0) close(fd);
     path_ = pattern;

@@ -11,9 +11,9 @@
 namespace {
 const std::string& scratch_file() {
   static const std::string path = [] {
-    char pattern[] = "/tmp/sfplug-fuzz-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made != nullptr ? made : "/tmp") + "/written";
+    std::string pattern = fuzz_support::scratch_folder() + "/sfplug-fuzz-XXXXXX";
+    const char* made = mkdtemp(pattern.data());
+    return (made != nullptr ? std::string(made) : fuzz_support::scratch_folder()) + "/written";
   }();
   return path;
 }
