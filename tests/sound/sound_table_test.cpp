@@ -3,6 +3,7 @@
 // failure paths (unreadable files, allocation failures).
 #include "sound/sound_table.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -178,6 +179,19 @@ TEST_F(SoundTable, OpenInputOfUnreadableFilesReportsOnceAndLeavesNothingOpen) {
     EXPECT_EQ(next_descriptor(), free_before) << path;
     EXPECT_EQ(sound_table_find(path.c_str()), nullptr);
   }
+}
+
+TEST_F(SoundTable, OpenInputOfNoPathTouchesNoDescriptor) {
+  // Descriptor 0 is open during the call (standard input, or /dev/null put
+  // there): no path must not be taken for it, read from or closed.
+  int own = fcntl(0, F_GETFD) == -1 ? open("/dev/null", O_RDONLY) : -1;
+  ASSERT_NE(fcntl(0, F_GETFD), -1);
+  fixture::ReportCapture reports;
+  EXPECT_EQ(mus_sound_open_input(nullptr), -1);
+  EXPECT_NE(fcntl(0, F_GETFD), -1) << "descriptor 0 was closed";
+  EXPECT_EQ(mus_file_entry(0), nullptr);
+  EXPECT_EQ(reports.last_text().rfind("can't open (null): ", 0), 0u) << reports.last_text();
+  if (own == 0) close(own);
 }
 
 TEST_F(SoundTable, OpenInputRegistersTheDescriptorAtTheFirstSample) {
