@@ -205,8 +205,11 @@ int scan_nist_fields(int descriptor, NistFields& fields) {
 bool counts_frames(const NistFields& fields, int chans, std::int64_t file_data_bytes) {
   if (chans < 2 || fields.sample_count <= 0 || fields.bytes_per_sample < 1 || fields.bytes_per_sample > 4)
     return false;
+  // Divided rather than multiplied: the count times its width times the
+  // channels can pass the range of 64 bits.
   std::int64_t all_channels_bytes = std::int64_t{fields.sample_count} * fields.bytes_per_sample;
-  return all_channels_bytes * chans == file_data_bytes && all_channels_bytes != file_data_bytes;
+  return file_data_bytes % chans == 0 && file_data_bytes / chans == all_channels_bytes &&
+         all_channels_bytes != file_data_bytes;
 }
 
 }  // namespace

@@ -112,6 +112,17 @@ TEST_F(NistReader, SampleCountOfFramesOnlyWhenTheDataSaysSo) {
   }
 }
 
+// The largest channel count and sample count a header can state are weighed
+// against the data without overflowing: the count stays over all channels.
+TEST_F(NistReader, LargestCountsAreWeighedWithoutOverflow) {
+  ASSERT_EQ(
+      read(nist("channel_count -i 2147483647\nsample_n_bytes -i 4\nsample_count -i 2147483647\nend_head\n",
+                1024, 16)),
+      0);
+  EXPECT_EQ(mus_header_chans(), 2147483647);
+  EXPECT_EQ(mus_header_samples(), 2147483647);
+}
+
 TEST_F(NistReader, PackedFormHasNoDataFormat) {
   ASSERT_EQ(
       read(nist("sample_n_bytes -i 2\nsample_byte_format -s10 shortpack-v0\nsample_count -i 10\nend_head\n")),
