@@ -1,7 +1,9 @@
 // sfhost: drives the module's providers and streams from the shell.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "commands.h"
 #include "usage.h"
@@ -18,6 +20,24 @@ std::string usage_failure(const std::string& command, const CLI::Error& error) {
     return "sfhost: " + what + "\n" + usage_text(command);
   }
   return "sfhost " + command + ": " + error.what() + "\n" + usage_text(command);
+}
+
+// What a command printed may still sit in the buffer, or may have failed to
+// go out (a full disk, a closed descriptor): a listing, JSON or help text that
+// did not reach its reader is a failure, not a success.
+int finish_output(int status) {
+  if (status != exit_ok) {
+    std::fflush(stdout);  // the command has already said what failed
+    return status;
+  }
+  errno = 0;
+  bool flushed = std::fflush(stdout) == 0;
+  int error = errno;
+  if (flushed && std::ferror(stdout) == 0) return status;
+  // An earlier failed write leaves only the stream's error flag behind.
+  std::fprintf(stderr, "sfhost: cannot write standard output%s%s\n", error != 0 ? ": " : "",
+               error != 0 ? std::strerror(error) : "");
+  return exit_failure;
 }
 
 }  // namespace
@@ -59,11 +79,11 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     int status = app.exit(error);
-    return status == 0 ? exit_ok : exit_usage;
+    return status == 0 ? finish_output(exit_ok) : exit_usage;
   }
   if (options.exitStatus == exit_usage) {
     // The command has said which value it cannot use; its usage follows.
     std::fputs(usage_text(command).c_str(), stderr);
   }
-  return options.exitStatus;
+  return finish_output(options.exitStatus);
 }

@@ -1,6 +1,7 @@
 // sfhost's command line itself: --help on every command, and usage errors
 // that end with status 2 and the command's usage.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -93,6 +94,19 @@ TEST(HostUsage, VersionPrintsAndSucceeds) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("sfhost ", 0), 0u) << run.out;
   EXPECT_EQ(fixture::lines_of(run.out).size(), 1u) << run.out;
+}
+
+// Output that cannot be written makes the command fail, whichever command
+// printed it; the same commands succeed when their output goes out.
+TEST(HostUsage, OutputThatCannotBeWrittenFails) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  for (const char* arguments : {"providers --json", "codecs", "formats -p nist", "--version"}) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(sfhost(arguments).status, 0);
+    HostRun run = sfhost(std::string(arguments) + " >/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("cannot write standard output"), std::string::npos) << run.errors;
+  }
 }
 
 }  // namespace
