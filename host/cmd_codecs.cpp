@@ -47,20 +47,10 @@ void print_lines(const std::vector<CodecLine>& lines) {
 int run_codecs(const HostOptions& options, const std::string& providerText, bool json) {
   ModuleLoader module;
   if (!load_module(module, options.modulePath)) return exit_failure;
-  std::uint32_t first = 0, last = module.providerCount();
-  if (!providerText.empty()) {
-    std::optional<std::uint32_t> index = find_provider(module, providerText);
-    if (!index) {
-      std::fprintf(stderr,
-                   "sfhost: codecs: unknown provider '%s' (an index 0-%u or aiff, sun, ircam, nist)\n",
-                   providerText.c_str(), module.providerCount() == 0 ? 0 : module.providerCount() - 1);
-      return exit_usage;
-    }
-    first = *index;
-    last = *index + 1;
-  }
+  std::optional<ProviderRange> range = providers_named(module, providerText, "codecs");
+  if (!range) return exit_usage;
   std::vector<CodecLine> lines;
-  for (std::uint32_t i = first; i < last; ++i) {
+  for (std::uint32_t i = range->first; i < range->last; ++i) {
     StreamProvider* provider = module.provider(i);
     if (provider == nullptr) continue;
     for (const ProviderCodec& codec : provider_codecs(*provider))

@@ -50,20 +50,10 @@ void print_json(const std::vector<FormatLine>& lines) {
 int run_formats(const HostOptions& options, const std::string& providerText, bool json) {
   ModuleLoader module;
   if (!load_module(module, options.modulePath)) return exit_failure;
-  std::uint32_t first = 0, last = module.providerCount();
-  if (!providerText.empty()) {
-    std::optional<std::uint32_t> index = find_provider(module, providerText);
-    if (!index) {
-      std::fprintf(stderr,
-                   "sfhost: formats: unknown provider '%s' (an index 0-%u or aiff, sun, ircam, nist)\n",
-                   providerText.c_str(), module.providerCount() == 0 ? 0 : module.providerCount() - 1);
-      return exit_usage;
-    }
-    first = *index;
-    last = *index + 1;
-  }
+  std::optional<ProviderRange> range = providers_named(module, providerText, "formats");
+  if (!range) return exit_usage;
   std::vector<FormatLine> lines;
-  for (std::uint32_t i = first; i < last; ++i) {
+  for (std::uint32_t i = range->first; i < range->last; ++i) {
     if (StreamProvider* provider = module.provider(i)) collect_formats(*provider, lines);
   }
   if (json) {

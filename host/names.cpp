@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 #include "module_loader.h"
 #include "sfplug/data_formats.h"
@@ -85,6 +86,18 @@ std::optional<std::uint32_t> find_provider(const ModuleLoader& module, const std
     if (provider != nullptr && lower(provider_name(*provider)) == key) return i;
   }
   return std::nullopt;
+}
+
+std::optional<ProviderRange> providers_named(const ModuleLoader& module, const std::string& text,
+                                             const char* command) {
+  if (text.empty()) return ProviderRange{0, module.providerCount()};
+  std::optional<std::uint32_t> index = find_provider(module, text);
+  if (!index) {
+    std::fprintf(stderr, "sfhost: %s: unknown provider '%s' (an index 0-%u or aiff, sun, ircam, nist)\n",
+                 command, text.c_str(), module.providerCount() == 0 ? 0 : module.providerCount() - 1);
+    return std::nullopt;
+  }
+  return ProviderRange{*index, *index + 1};
 }
 
 std::optional<std::uint32_t> find_provider_for_path(const ModuleLoader& module, const std::string& path) {

@@ -14,6 +14,16 @@ class StreamProvider;
 // name. The registry index of the provider, or nothing.
 std::optional<std::uint32_t> find_provider(const ModuleLoader& module, const std::string& text);
 
+// The registry indexes [first, last) that an optional -p PROVIDER names: all
+// providers for "", the one named otherwise. Nothing, after a usage message
+// on standard error naming `command`, when no provider has that name.
+struct ProviderRange {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+std::optional<ProviderRange> providers_named(const ModuleLoader& module, const std::string& text,
+                                             const char* command);
+
 // The provider to write a file with this name's extension: .aif/.aiff/.aifc,
 // .au/.snd, .irc/.sf, .nist/.sph (case-insensitive). Its registry index, or nothing.
 std::optional<std::uint32_t> find_provider_for_path(const ModuleLoader& module, const std::string& path);
