@@ -90,8 +90,13 @@ bool finish(const fuzz_support::InputFile& input, const std::uint8_t* data, std:
   if (!input.write(data, size)) return false;
   const std::string& path = input.path();
   Facts before = read_facts(path);
+  // Only a header the writer could have made is held to the read-back
+  // promise: one whose data format that writer writes. Bytes of a format it
+  // refuses (an AIFC "unsupported" one, say, whose facts come from a second
+  // COMM chunk past the data) are still closed, and must still fail cleanly
+  // or leave the data as it was.
   bool known = before.read && read_as(writer_type, before.type) && before.chans > 0 &&
-               mus_data_format_bytes_per_sample(before.format) > 0 && before.location >= 0 &&
+               mus_header_writable(writer_type, before.format) && before.location >= 0 &&
                before.location <= static_cast<std::int64_t>(size);
   // A writer registers the header it made; for other bytes, that of a
   // 16-bit mono file of the type.
