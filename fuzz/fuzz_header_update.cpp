@@ -107,6 +107,18 @@ bool finish(const fuzz_support::InputFile& input, const std::uint8_t* data, std:
   std::int64_t frames = std::max<std::int64_t>(0, static_cast<std::int64_t>(size) - location) / frame_bytes;
   std::int64_t counted = std::max<std::int64_t>(0, frames + extra) * frame_bytes;
 
+  // A close that counts fewer frames than the file holds cuts the file back
+  // first; what its header then says is what the update starts from (a chunk
+  // past the counted data, a second COMM say, is cut away with the samples).
+  std::int64_t end = std::int64_t{location} + counted;
+  if (known && end < static_cast<std::int64_t>(size)) {
+    if (!input.write(data, static_cast<std::size_t>(end))) return false;
+    Facts cut = read_facts(path);
+    known = cut.read && read_as(writer_type, cut.type) && cut.chans == before.chans &&
+            cut.format == before.format && cut.location == before.location;
+    if (!input.write(data, size)) return false;
+  }
+
   int descriptor = ::open(path.c_str(), O_RDWR);
   if (descriptor < 0) return false;
   if (mus_file_register(descriptor, path.c_str(), format, mus_data_format_bytes_per_sample(format), location,
@@ -123,7 +135,6 @@ bool finish(const fuzz_support::InputFile& input, const std::uint8_t* data, std:
     return known;
   }
   if (!known) return false;
-  std::int64_t end = std::int64_t{location} + counted;
   PROMISE(static_cast<std::int64_t>(after.size()) == end);
   PROMISE(std::equal(after.begin() + location, after.end(), data + location));
   Facts back = read_facts(path);
