@@ -114,7 +114,7 @@ bool finish(const fuzz_support::InputFile& input, const std::uint8_t* data, std:
   if (known && end < static_cast<std::int64_t>(size)) {
     if (!input.write(data, static_cast<std::size_t>(end))) return false;
     Facts cut = read_facts(path);
-    known = cut.read && read_as(writer_type, cut.type) && cut.chans == before.chans &&
+    known = cut.read && cut.type == before.type && cut.chans == before.chans && cut.srate == before.srate &&
             cut.format == before.format && cut.location == before.location;
     if (!input.write(data, size)) return false;
   }
