@@ -19,6 +19,7 @@
 #include "providers/aiff_aifc_provider.h"
 #include "providers/codec_tables.h"
 #include "providers/header_type_provider.h"
+#include "providers/provider_fixtures.h"
 #include "sound/sound.h"
 #include "sound/sound_table.h"
 #include "support/bytes.h"
@@ -45,16 +46,7 @@ inline const ProviderKind provider_kinds[] = {
 };
 
 inline std::unique_ptr<StreamProvider> make_provider(const ProviderKind& kind) {
-  switch (kind.registryIndex) {
-    case 0:
-      return std::make_unique<AiffAifcProvider>();
-    case 1:
-      return std::unique_ptr<StreamProvider>(make_sun_provider());
-    case 2:
-      return std::unique_ptr<StreamProvider>(make_ircam_provider());
-    default:
-      return std::unique_ptr<StreamProvider>(make_nist_provider());
-  }
+  return provider_test::make_provider(kind.registryIndex);
 }
 
 // A short stereo signal that uses the whole 16-bit range, so that a swapped
