@@ -25,6 +25,7 @@ struct AiffWalk {
   std::int64_t comm_frames = -1;
   std::int64_t ssnd_size = -1;
   std::int64_t ssnd_offset = -1;
+  std::int64_t chunks_end = 0;  // the furthest end of the chunks walked
 };
 
 const unsigned char* chunk_bytes() { return header_state().header_buffer; }
@@ -329,6 +330,7 @@ void reset_for_aiff(int descriptor) {
   hs.loop_modes[0] = hs.loop_modes[1] = 0;
   hs.marker_count = 0;
   hs.unfinished = 0;
+  hs.other_chunks_end = 0;
   record_true_file_length(descriptor);
 }
 
@@ -340,6 +342,20 @@ bool left_as_opened(const AiffWalk& walk) {
   const HeaderState& hs = header_state();
   return walk.aifc && walk.comm_frames == 0 && walk.ssnd_offset >= 0 &&
          walk.ssnd_size == walk.ssnd_offset + 8 && hs.form_size + 8 == hs.data_location;
+}
+
+// Keeps other_chunks_end for the data location the walk has reached. Chunks
+// never overlap and come in file order, so those walked before an SSND chunk
+// end before it, and of those after it only one that begins before the data
+// can reach into it (one that begins inside the data is part of the
+// samples). A data location set by another chunk may lie behind chunks
+// already walked: all of them count then.
+void note_chunk_span(AiffWalk& walk, std::int64_t start, std::int64_t end, bool samples_chunk,
+                     std::int64_t location_before) {
+  HeaderState& hs = header_state();
+  if (hs.data_location != location_before) hs.other_chunks_end = samples_chunk ? 0 : walk.chunks_end;
+  if (!samples_chunk && start < hs.data_location && end > hs.other_chunks_end) hs.other_chunks_end = end;
+  if (end > walk.chunks_end) walk.chunks_end = end;
 }
 
 int report_confused(std::int64_t position) {
@@ -367,7 +383,10 @@ int read_aiff_header(int descriptor, int form_offset) {
   while (true) {
     if (seek_and_read(descriptor, position, chunk_read_bytes) < 8) return report_confused(position);
     std::int64_t size = get_be_uint(chunk_bytes() + 4);
+    bool samples_chunk = match_four_chars(0, "SSND");  // the handlers may read on
+    std::int64_t location_before = hs.data_location;
     if (handle_chunk(walk, position, size) != 0) return -1;
+    note_chunk_span(walk, position, position + 8 + size, samples_chunk, location_before);
     std::int64_t next = position + size + 8 + (size % 2);
     if (next >= hs.form_size) break;
     position = next;

@@ -41,6 +41,10 @@ struct HeaderState {
   std::int64_t frames_field_offset;
   std::int64_t data_size_field_offset;
   std::int64_t form_size;  // the FORM or RIFF size field, unsigned
+  // AIFF: the furthest end of the chunks other than SSND that begin before
+  // the data location. Past the data location, one of them shares bytes
+  // with the samples.
+  std::int64_t other_chunks_end;
   // 1 when the header is still as its writer's Open left it (every count 0)
   // while the file holds data after the data location: the writer never
   // finished, and `samples` counts the whole frames that reached the file.

@@ -147,6 +147,9 @@ int update_aiff_header(int descriptor, int data_size) {
   // A COMM chunk after the samples would have its frame count written over them.
   if (std::int64_t{state.frames_field_offset} + 4 > state.data_location)
     return report_untrusted_header(kind, descriptor, "its COMM chunk lies in its data");
+  // Nor may any other chunk run into the samples: they would overwrite its end.
+  if (state.other_chunks_end > state.data_location)
+    return report_untrusted_header(kind, descriptor, "a chunk other than SSND runs into its data");
   std::int64_t data_end = std::int64_t{state.data_location} + data_size;
   std::int64_t form_bytes = data_end - 8;
   std::int64_t frame_bytes = std::int64_t{mus_data_format_bytes_per_sample(state.data_format)} * state.chans;

@@ -236,6 +236,37 @@ TEST_F(UpdateSizes, FieldsInsideTheDataAreNotWritten) {
   EXPECT_EQ(fixture::read_file(path), aifc.data());
 }
 
+TEST_F(UpdateSizes, AifcChunkRunningIntoTheDataIsNotWritten) {
+  // The SSND offset field puts the data 16 bytes past its chunk's fields, and
+  // an ANNO chunk follows the SSND chunk: ending where the data begins it is
+  // left as it is, ending 2 bytes inside the data the samples would have
+  // overwritten its end, so nothing is written.
+  for (std::uint32_t annoSize : {8u, 10u}) {
+    SCOPED_TRACE(annoSize);
+    Bytes comm;
+    comm.be16(1).be32(0).be16(16).append(Bytes{0x40, 0x0B, 0xFA}.zeros(7)).text("NONE").u8(0).u8(0);
+    Bytes chunks = fixture::chunk("COMM", comm)
+                       .append(fixture::chunk("SSND", Bytes{}.be32(16).be32(0)))
+                       .append(fixture::chunk("ANNO", Bytes{}.fill(annoSize, 'a')));
+    Bytes file = fixture::container("FORM", "AIFC", chunks);
+    std::size_t data_location = 12 + 8 + comm.size() + 16 + 16;
+    file.fill(data_location + 40 - file.size(), 0x33);
+    std::string path = dir_.write("anno.aif", file);
+    fixture::ReportCapture reports;
+    int result = update_file(path, mus_aifc, 40);
+    if (annoSize == 8) {
+      EXPECT_EQ(result, 0);
+      ASSERT_EQ(read_header_from_path(path.c_str()), 0);
+      EXPECT_EQ(mus_header_data_location(), static_cast<int>(data_location));
+      EXPECT_EQ(mus_header_samples(), 20);
+    } else {
+      EXPECT_EQ(result, -1);
+      EXPECT_EQ(fixture::read_file(path), file.data());
+      EXPECT_NE(reports.last_text().find("runs into its data"), std::string::npos) << reports.last_text();
+    }
+  }
+}
+
 TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
   struct Case {
     const char* what;
