@@ -251,11 +251,72 @@ void run_codec_case(Case& c, Context& context, const CodecCase& codec) {
   }
 }
 
+// The busy blocks of every heap of the process.
+long long heap_blocks_in_use() {
+  HANDLE heaps[64];
+  DWORD count = GetProcessHeaps(64, heaps);
+  long long blocks = 0;
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    if (!HeapLock(heaps[i])) continue;
+    PROCESS_HEAP_ENTRY entry{};
+    while (HeapWalk(heaps[i], &entry))
+      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) ++blocks;
+    HeapUnlock(heaps[i]);
+  }
+  return blocks;
+}
+
+struct ThreadJob {
+  const Context* context;
+  CodecCase codec;
+  std::string path;
+  std::vector<std::int16_t> input;
+  bool ok;
+};
+
+DWORD WINAPI write_on_own_thread(void* argument) {
+  auto* job = static_cast<ThreadJob*>(argument);
+  std::string error;
+  job->ok = write_case(job->context->module, job->codec, job->path, job->input, error);
+  return 0;
+}
+
+// Each thread that writes a file through the module gets its own header
+// state there; when the thread ends the module gives it back, with no thread
+// notification to DllMain. 200 threads that end one after the other leave the
+// heaps holding no more blocks than a few stray ones.
+void thread_end(Case& c, Context& context) {
+  CodecCase codec;
+  if (!WT_CHECK(c, find_case(context, 0, bshort, codec))) return;
+  std::vector<std::int16_t> input = fixed_input();
+  input.resize(input.size() < 2000 ? input.size() : 2000);
+  ThreadJob job{&context, codec, context.outputDir + "\\thread_end.aif", input, false};
+  auto run_threads = [&](int count) {
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
+      HANDLE thread = CreateThread(nullptr, 0, write_on_own_thread, &job, 0, nullptr);
+      if (thread == nullptr) return false;
+      WaitForSingleObject(thread, INFINITE);
+      CloseHandle(thread);
+      all = all && job.ok;
+    }
+    return all;
+  };
+  constexpr int threads = 200;
+  WT_CHECK(c, run_threads(5));  // the tables and the file's entry exist after these
+  long long before = heap_blocks_in_use();
+  WT_CHECK(c, run_threads(threads));
+  long long grown = heap_blocks_in_use() - before;
+  WT_CHECK_MSG(c, grown < threads / 4,
+               to_text(grown) + " more heap blocks after " + to_text(threads) + " threads");
+  DeleteFileA(job.path.c_str());
+}
+
 std::vector<NamedCase> module_case_list() {
   return {
       {"registry", registry},   {"enumeration counts", enumeration_counts},
       {"file info", file_info}, {"positions", positions},
-      {"refusals", refusals},
+      {"refusals", refusals},   {"thread end", thread_end},
   };
 }
 

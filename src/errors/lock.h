@@ -1,32 +1,11 @@
-// The lock every shared table of the library is guarded by: constant
-// initialisation (usable before any constructor of the module runs) and
-// nothing to tear down. The standard mutex where the toolchain has one,
-// a slim reader-writer lock held exclusively on Windows, where a toolchain
-// without POSIX threads has none.
+// The lock every shared table of the library is guarded by: the platform's
+// lock, constant initialised (usable before any constructor of the module
+// runs) and with nothing to tear down.
 #pragma once
 
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/threads.h"
 
-class MusLock {
- public:
-  void lock() { AcquireSRWLockExclusive(&lock_); }
-  void unlock() { ReleaseSRWLockExclusive(&lock_); }
-
- private:
-  SRWLOCK lock_ = SRWLOCK_INIT;
-};
-#else
-#include <mutex>
-
-using MusLock = std::mutex;
-#endif
+using MusLock = platform::Lock;
 
 // Holds `lock` for the life of the object.
 class MusLockHold {

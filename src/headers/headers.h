@@ -15,12 +15,14 @@
 // calling thread its storage (0, or -1 when it cannot be had; tried again on
 // the next call); release_header_states gives back the storage of every
 // thread (the module's release), after which each thread starts afresh.
-// release_thread_header_state gives back the calling thread's storage (a
-// thread that ends; on Linux this happens by itself, on Windows the module's
-// thread detach calls it).
+// A thread that ends gives its storage back by itself;
+// release_thread_header_state gives back the calling thread's storage
+// before that, and a later call starts it afresh.
 int initialize_header_state();
 void release_header_states();
 void release_thread_header_state();
+// How many threads hold a header state now (for tests).
+int header_states_held();
 int read_header_from_path(const char* path);
 int read_header_from_descriptor(int descriptor);
 int recognize_header(int descriptor, const char* name);

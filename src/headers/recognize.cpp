@@ -290,12 +290,8 @@ void reset_before_recognition() {
 }  // namespace
 
 int recognize_header(int descriptor, const char* name) {
+  if (initialize_header_state() != 0) return -1;  // reported there
   HeaderState& hs = header_state();
-  if (initialize_header_state() != 0 || hs.header_buffer == nullptr || hs.loop_modes == nullptr) {
-    mus_report_error(mus_memory_allocation_failed, "header buffer allocation trouble\n  [%s[%d] %s]",
-                     MUS_LOC("headers"));
-    return -1;
-  }
   reset_before_recognition();
   Probe probe{descriptor, 0, name};
 

@@ -35,8 +35,6 @@ void module_process_detach() {
 
 void module_unload() { registry_release(); }
 
-void module_thread_detach() { release_thread_sound_state(); }
-
 void* module_instance() { return moduleInstance; }
 
 std::uint32_t GetProviderCount() { return registry_count(); }

@@ -21,9 +21,6 @@ void module_process_detach();
 void module_process_attach_using(void* instance, const ProviderMaker* makers, std::size_t count);
 // Module unload, after detach: releases the registry's storage.
 void module_unload();
-// Thread detach (Windows; on Linux a thread's end is noticed by the library
-// itself): gives back what the ending thread holds in the library.
-void module_thread_detach();
 
 // The handle saved at attach (the dialog templates are found through it).
 void* module_instance();

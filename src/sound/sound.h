@@ -22,9 +22,6 @@ int initialize_sound_layer();
 // when no other thread is inside the library). The next operation initialises
 // the layer afresh.
 void release_sound_layer();
-// Gives back what the calling thread holds in the library (its header
-// state), for a thread that is about to end.
-void release_thread_sound_state();
 
 // ---- Queries by path (-1 when no header can be read) ------------------------
 std::int64_t mus_sound_samples(const char* path);

@@ -52,5 +52,3 @@ void release_sound_layer() {
   mus_release_error_buffer();
   layer_state.store(not_attempted, std::memory_order_release);
 }
-
-void release_thread_sound_state() { release_thread_header_state(); }

@@ -95,3 +95,27 @@ TEST(HeaderState, AThreadGivesBackItsStateAndCanStartAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that ends gives its state back by itself, while a thread still
+// running keeps its own.
+TEST(HeaderState, AThreadThatEndsGivesItsStateBack) {
+  fixture::TempDir dir;
+  std::string path = dir.write(
+      "ends.au", fixture::Bytes{}.text(".snd").be32(28).be32(4).be32(3).be32(8000).be32(1).be32(0).zeros(4));
+  ASSERT_EQ(initialize_header_state(), 0);
+  int before = header_states_held();
+  for (int round = 0; round < 20; ++round) {
+    int whileRunning = 0;
+    std::thread worker([&] {
+      EXPECT_EQ(read_header_from_path(path.c_str()), 0);
+      whileRunning = header_states_held();
+    });
+    worker.join();
+    EXPECT_EQ(whileRunning, before + 1);
+    EXPECT_EQ(header_states_held(), before);
+  }
+}
+
+}  // namespace

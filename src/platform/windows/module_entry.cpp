@@ -1,7 +1,8 @@
 // Module entry on Windows: the loader calls DllMain. Process attach saves the
 // instance handle (the dialog templates are found through it) and builds the
-// registry; process detach destroys the providers and releases the registry;
-// thread detach gives back what the ending thread holds in the library.
+// registry; process detach destroys the providers and releases the registry.
+// Thread notifications need nothing: a thread's storage in the library is
+// given back through the platform's thread slot when the thread ends.
 #include <windows.h>
 
 #include "plugin/module.h"
@@ -15,10 +16,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
       module_process_detach();
       module_unload();
       break;
-    case DLL_THREAD_DETACH:
-      module_thread_detach();
-      break;
-    default:  // thread attach needs nothing
+    default:  // thread attach and detach
       break;
   }
   return TRUE;
