@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "aiff_files.h"
 #include "errors/errors.h"
 #include "io/data_format.h"
 #include "sfplug/sfplug.h"
@@ -457,39 +458,9 @@ double data_bytes_of(int dataFormat) {
 }
 
 // ---- Small AIFF files, and a sparse large one ---------------------------------------
-void put_be(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-// A 16-bit stereo AIFF header at 44100 Hz for `frames` frames.
-std::vector<unsigned char> aiff_header(std::uint32_t frames) {
-  std::uint32_t data_bytes = frames * 4;
-  std::vector<unsigned char> file;
-  file.insert(file.end(), {'F', 'O', 'R', 'M'});
-  put_be(file, 4 + 26 + 16 + data_bytes, 4);
-  file.insert(file.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
-  put_be(file, 18, 4);
-  put_be(file, chans, 2);
-  put_be(file, frames, 4);
-  put_be(file, 16, 2);
-  file.insert(file.end(), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
-  file.insert(file.end(), {'S', 'S', 'N', 'D'});
-  put_be(file, 8 + data_bytes, 4);
-  put_be(file, 0, 4);
-  put_be(file, 0, 4);
-  return file;
-}
-
-bool write_bytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return false;
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  return ::close(fd) == 0 && ok;
-}
-
 // Small files of 0.01 s: header and 441 frames of quiet noise.
 std::vector<unsigned char> small_aiff() {
-  std::vector<unsigned char> file = aiff_header(441);
+  std::vector<unsigned char> file = bench::aiff_header(chans, 441, 16);
   for (int i = 0; i < 441 * 4; ++i) file.push_back(static_cast<unsigned char>((i * 7) & 0x0F));
   return file;
 }
@@ -504,7 +475,7 @@ bool make_small_files(const std::string& dir, int count) {
   ::mkdir(dir.c_str(), 0755);
   std::vector<unsigned char> bytes = small_aiff();
   for (int n = 0; n < count; ++n)
-    if (!write_bytes(numbered(dir, n), bytes)) return false;
+    if (!bench::write_file(numbered(dir, n), bytes)) return false;
   return true;
 }
 
@@ -658,9 +629,9 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
 
   // The peers' files of the same content that the module cannot write.
   std::string raw = work + "/signal.raw";
-  write_bytes(raw,
-              std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(pcm.data()),
-                                         reinterpret_cast<const unsigned char*>(pcm.data() + pcm.size())));
+  bench::write_file(
+      raw, std::vector<unsigned char>(reinterpret_cast<const unsigned char*>(pcm.data()),
+                                      reinterpret_cast<const unsigned char*>(pcm.data() + pcm.size())));
   struct PeerFile {
     const char* provider;
     int dataFormat;
@@ -788,8 +759,8 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
   // Peak resident memory while decoding 1 GiB of (sparse) 16-bit stereo.
   std::string sparse = work + "/sparse-1GiB.aif";
   constexpr std::uint32_t sparse_frames = (1u << 30) / 4;
-  std::vector<unsigned char> header = aiff_header(sparse_frames);
-  if (!write_bytes(sparse, header) ||
+  std::vector<unsigned char> header = bench::aiff_header(chans, sparse_frames, 16);
+  if (!bench::write_file(sparse, header) ||
       truncate(sparse.c_str(), static_cast<off_t>(header.size()) + (1ll << 30)) != 0)
     return 1;
   std::string rss = run_self({"--rss", module_path, sparse});

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "aiff_files.h"
 #include "bench_support.h"
 #include "streams/aiff_aifc_reader.h"
 
@@ -21,38 +22,18 @@ constexpr int chans = 2;
 constexpr std::uint32_t file_frames = 441000;  // ten seconds at 44100 Hz
 constexpr std::uint32_t block_bytes = 65536;
 
-void put_be(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-// FORM/AIFF with COMM (44100 Hz as an 80-bit number) and SSND holding a sweep.
+// An AIFF file at 44100 Hz whose samples are a sweep.
 std::string make_aiff(int bits) {
   int bytes_per_sample = bits / 8;
-  std::uint32_t data_bytes = file_frames * chans * static_cast<std::uint32_t>(bytes_per_sample);
-  std::vector<unsigned char> file;
-  file.insert(file.end(), {'F', 'O', 'R', 'M'});
-  put_be(file, 4 + 26 + 16 + data_bytes, 4);
-  file.insert(file.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
-  put_be(file, 18, 4);
-  put_be(file, chans, 2);
-  put_be(file, file_frames, 4);
-  put_be(file, static_cast<std::uint32_t>(bits), 2);
-  file.insert(file.end(), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
-  file.insert(file.end(), {'S', 'S', 'N', 'D'});
-  put_be(file, 8 + data_bytes, 4);
-  put_be(file, 0, 4);
-  put_be(file, 0, 4);
+  std::vector<unsigned char> file = bench::aiff_header(chans, file_frames, bits);
   for (std::uint32_t k = 0; k < file_frames; ++k) {
     double value = bench::sweep(k, 1e-7);
     auto left = static_cast<std::int32_t>(value * (1 << (bits - 1)));
-    put_be(file, static_cast<std::uint32_t>(left), bytes_per_sample);
-    put_be(file, static_cast<std::uint32_t>(-left / 2), bytes_per_sample);
+    bench::put_be(file, static_cast<std::uint32_t>(left), bytes_per_sample);
+    bench::put_be(file, static_cast<std::uint32_t>(-left / 2), bytes_per_sample);
   }
   std::string path = bench::temp_path(std::to_string(bits), ".aiff");
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return {};
-  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  return std::fclose(out) == 0 && ok ? path : std::string();
+  return bench::write_file(path, file) ? path : std::string();
 }
 
 const int bit_depths[] = {16, 24};

@@ -12,41 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "aiff_files.h"
 #include "bench_support.h"
 #include "providers/aiff_aifc_provider.h"
 #include "sound/sound.h"
 
 namespace {
 
-void put_be(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
 // A stereo 16-bit AIFF of `frames` frames of silence.
 std::vector<unsigned char> small_aiff(std::uint32_t frames) {
-  std::uint32_t data_bytes = frames * 4;
-  std::vector<unsigned char> file;
-  file.insert(file.end(), {'F', 'O', 'R', 'M'});
-  put_be(file, 4 + 26 + 16 + data_bytes, 4);
-  file.insert(file.end(), {'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M'});
-  put_be(file, 18, 4);
-  put_be(file, 2, 2);
-  put_be(file, frames, 4);
-  put_be(file, 16, 2);
-  file.insert(file.end(), {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
-  file.insert(file.end(), {'S', 'S', 'N', 'D'});
-  put_be(file, 8 + data_bytes, 4);
-  put_be(file, 0, 4);
-  put_be(file, 0, 4);
-  file.resize(file.size() + data_bytes, 0);
+  std::vector<unsigned char> file = bench::aiff_header(2, frames, 16);
+  file.resize(file.size() + frames * 4, 0);
   return file;
-}
-
-bool write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && ok;
 }
 
 // A directory of its own, removed with everything in it at exit.
@@ -80,7 +57,7 @@ const std::vector<std::string>& info_files() {
     std::vector<unsigned char> bytes = small_aiff(100);
     for (int i = 0; i < 2000; ++i) {
       std::string path = directory.name("info" + std::to_string(i) + ".aif");
-      if (!write_file(path, bytes)) return std::vector<std::string>();
+      if (!bench::write_file(path, bytes)) return std::vector<std::string>();
       directory.keep(path);
       made.push_back(path);
     }
@@ -128,7 +105,7 @@ const std::vector<std::string>& known_paths(int count) {
     std::string folder = directory.name("d" + std::to_string(index / 100));
     std::string path = folder + "/known" + std::to_string(index) + ".aif";
     if (index % links_per_file == 0) {
-      if (!write_file(target, bytes)) break;
+      if (!bench::write_file(target, bytes)) break;
       directory.keep(target);
     }
     if (index % 100 == 0) {
