@@ -17,21 +17,12 @@
 #include "support/bytes.h"
 #include "support/loaded_module.h"
 #include "support/pcm.h"
+#include "support/sanitizers.h"
 #include "support/stream_files.h"
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-constexpr int rounds = 4;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr int rounds = 4;
-#else
-constexpr int rounds = 12;
-#endif
-#else
-constexpr int rounds = 12;
-#endif
+constexpr int rounds = fixture::thread_sanitized ? 4 : 12;
 
 // A full-range signal with no two neighbouring samples alike, so that a
 // sample taken from the wrong place, channel or file shows.

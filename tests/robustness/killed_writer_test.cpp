@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "robustness/robustness_support.h"
+#include "support/sanitizers.h"
 
 namespace {
 
@@ -24,17 +25,7 @@ using robustness::ProviderKind;
 
 // The sanitizer builds run every process several times slower; fewer kills
 // keep the test as short there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int trials = 120;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr int trials = 120;
-#else
-constexpr int trials = 240;
-#endif
-#else
-constexpr int trials = 240;
-#endif
+constexpr int trials = fixture::address_sanitized || fixture::thread_sanitized ? 120 : 240;
 
 // Six blocks of sfhost's 64 KiB input reads, in stereo.
 constexpr int input_frames = 6 * 16384;
