@@ -110,4 +110,89 @@ TEST(SoundTableThreads, EveryThreadGetsItsOwnAnswersAndTheTableStaysWhole) {
   EXPECT_EQ(held, expected);
 }
 
+// Every field of a copied entry but its name and slot, as a record of
+// its own, so that two copies compare whole.
+std::string record_of(const SoundFileEntry& facts) {
+  std::string text;
+  for (std::int64_t field : {facts.samples,
+                             std::int64_t{facts.datum_size},
+                             facts.data_location,
+                             std::int64_t{facts.srate},
+                             std::int64_t{facts.chans},
+                             std::int64_t{facts.header_type},
+                             std::int64_t{facts.data_format},
+                             facts.true_file_length,
+                             std::int64_t{facts.unfinished},
+                             std::int64_t{facts.comment_start},
+                             std::int64_t{facts.comment_end},
+                             std::int64_t{facts.full_scale_words},
+                             std::int64_t{facts.identity.regular},
+                             facts.identity.size,
+                             facts.identity.modified_ns,
+                             facts.identity.changed_ns,
+                             static_cast<std::int64_t>(facts.identity.device),
+                             static_cast<std::int64_t>(facts.identity.file_number),
+                             facts.header_bytes,
+                             static_cast<std::int64_t>(facts.header_digest),
+                             std::int64_t{facts.format_in_header}})
+    text += std::to_string(field) + " ";
+  return text;
+}
+
+// Lookups that copy an entry while other threads discard it and store it
+// again: each copy is the whole record of one entry, made from its file,
+// in a slot the table has. A lookup that copied without the table's lock
+// would copy an entry being freed (its slot number and name overwritten by
+// the allocator) or one being filled anew.
+TEST(SoundTableThreads, LookupsRacingDiscardsCopyWholeRecords) {
+  ASSERT_EQ(initialize_sound_layer(), 0);
+  fixture::TempDir dir;
+  constexpr int subjects = 4;
+  constexpr int lookup_threads = 6;
+  constexpr int discard_threads = 2;
+  constexpr int lookups = fixture::thread_sanitized ? 500 : 40000;
+  std::vector<Subject> pool;
+  std::vector<std::string> expected;
+  for (int i = 0; i < subjects; ++i) {
+    pool.push_back(make_subject(dir, i));
+    SoundFileEntry facts{};
+    ASSERT_TRUE(entry_for_path(pool.back().path.c_str(), &facts));
+    expected.push_back(record_of(facts));
+  }
+
+  std::vector<std::string> failures(lookup_threads);
+  std::atomic<int> lookups_running{lookup_threads};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < lookup_threads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      std::string& failure = failures[static_cast<std::size_t>(t)];
+      for (int i = 0; i < lookups && failure.empty(); ++i) {
+        std::size_t which = static_cast<std::size_t>((i + t) % subjects);
+        SoundFileEntry facts{};
+        if (!entry_for_path(pool[which].path.c_str(), &facts)) {
+          failure = pool[which].path + ": no entry";
+        } else if (facts.name != nullptr || facts.table_index < 0 ||
+                   facts.table_index >= sound_table_slot_count()) {
+          failure = pool[which].path + ": slot " + std::to_string(facts.table_index);
+        } else if (record_of(facts) != expected[which]) {
+          failure = pool[which].path + ": " + record_of(facts) + "instead of " + expected[which];
+        }
+      }
+      lookups_running.fetch_sub(1);
+    });
+  }
+  for (int t = 0; t < discard_threads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int i = t; lookups_running.load() > 0; ++i)
+        discard_entry(pool[static_cast<std::size_t>(i % subjects)].path.c_str());
+    });
+  }
+  go.store(true);
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < lookup_threads; ++t) EXPECT_EQ(failures[t], "") << "thread " << t;
+}
+
 }  // namespace
