@@ -31,8 +31,7 @@ int report_untrusted_header(const char* kind, int descriptor, const char* why) {
 }
 
 bool seek_to(int descriptor, std::int64_t offset) {
-  return platform::seek_file(descriptor, static_cast<std::int64_t>(offset), SEEK_SET) ==
-         static_cast<std::int64_t>(offset);
+  return mus_os_seek(descriptor, offset, SEEK_SET) == offset;
 }
 
 int seek_for_update(int descriptor, std::int64_t offset) {

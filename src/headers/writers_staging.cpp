@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "headers/headers.h"
+#include "io/os_calls.h"
 #include "platform/files.h"
 
 HeaderStager::HeaderStager(int descriptor) : descriptor_(descriptor), buffer_(nullptr) {
@@ -56,8 +57,9 @@ void HeaderStager::zeros(std::int64_t count) {
 void HeaderStager::flush() {
   int written = 0;
   while (!failed_ && written < staged_bytes_) {
-    std::int64_t got = platform::write_file(descriptor_, buffer_ + written,
-                                            static_cast<std::size_t>(staged_bytes_ - written));
+    errno = 0;
+    std::int64_t got =
+        mus_os_write(descriptor_, buffer_ + written, static_cast<std::size_t>(staged_bytes_ - written));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       failed_ = true;
