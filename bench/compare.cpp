@@ -624,6 +624,37 @@ int read_once_sndfile_mode(const std::string& path) {
   return sndfile_read(path, big_block, buffer) > 0 ? 0 : 1;
 }
 
+// The wide read of one file N times by one contender ("module", "sndfile",
+// or "copy": a plain read() of the file's bytes into the same buffer, the
+// kernel's copy alone), for perf and strace; prints the median seconds.
+int loop_wide_mode(const char* module_path, const std::string& who, const std::string& provider,
+                   const std::string& path, int bits, int times) {
+  Module module(module_path);
+  const Provider* p = module.named(provider);
+  if (p == nullptr) return 1;
+  std::vector<unsigned char> buffer(big_block);
+  std::vector<double> seconds;
+  for (int n = 0; n < times; ++n) {
+    double start = now();
+    long long got = -1;
+    if (who == "module") {
+      got = module_read_wide(*p, path, bits, false, buffer);
+    } else if (who == "sndfile") {
+      got = sndfile_read_wide(path, false, buffer);
+    } else {
+      int fd = open(path.c_str(), O_RDONLY);
+      if (fd < 0) return 1;
+      got = 0;
+      for (ssize_t r; (r = read(fd, buffer.data(), big_block)) > 0;) got += r;
+      close(fd);
+    }
+    seconds.push_back(now() - start);
+    if (got <= 0) return 1;
+  }
+  std::printf("%s %.6f\n", who.c_str(), median(seconds));
+  return 0;
+}
+
 // One write of 60 s into a provider's codec (by its short name) by the
 // module, then by libsndfile where it writes that codec.
 int write_once_mode(const char* module_path, const std::string& provider, const std::string& codec,
@@ -877,6 +908,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return rss_mode(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "--read-once") == 0) return read_once_mode(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "--read-once-sndfile") == 0) return read_once_sndfile_mode(argv[3]);
+  if (argc == 8 && std::strcmp(argv[1], "--loop-wide") == 0)
+    return loop_wide_mode(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atoi(argv[7]));
   if (argc == 6 && std::strcmp(argv[1], "--write-once") == 0)
     return write_once_mode(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 3 || argc == 4)

@@ -1,7 +1,7 @@
 // The converter table in use: the rows of one instruction set, chosen once
 // from what the processor runs (the widest the module has rows for), or the
 // baseline's where SFPLUG_SIMD=baseline asks for it. A format the chosen set
-// has no row of its own for (G.711) takes the baseline's. The shapes'
+// has no row of its own for takes the baseline's. The shapes'
 // templates are here only for the decoded samples of compressed sound, which
 // have no row.
 #include "io/sample_codec.h"

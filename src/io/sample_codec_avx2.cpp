@@ -201,9 +201,94 @@ struct Avx2 {
   }
 };
 
-constexpr SampleCodecRows avx2_rows = pcm_rows<Avx2>();
+// ---- G.711 to 16-bit PCM ----------------------------------------------------------
+// The expansion computed 16 code bytes at a time instead of looked up one at
+// a time: each code widened to a 16-bit lane, its exponent's power of two
+// taken from a byte shuffle of eight powers (the lane's high byte indexes a
+// zero), the mantissa moved into place and multiplied by it, the sign applied
+// last. Every lane stays within 16 bits (the largest magnitude is 32256
+// before mu-law's bias comes off).
+struct Mulaw {
+  // Every bit inverted; sign in bit 7, 3-bit exponent, 4-bit mantissa; the
+  // magnitude ((mantissa << 3) + 0x84) << exponent, less 0x84; bit 7 set is
+  // negative.
+  static __m256i expand(__m256i codes) {
+    const __m256i powers =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8,
+                         16, 32, 64, static_cast<char>(128), 0, 0, 0, 0, 0, 0, 0, 0);
+    __m256i u = _mm256_xor_si256(codes, _mm256_set1_epi16(0xFF));
+    __m256i exponent = _mm256_and_si256(_mm256_srli_epi16(u, 4), _mm256_set1_epi16(0x07));
+    __m256i power =
+        _mm256_shuffle_epi8(powers, _mm256_or_si256(exponent, _mm256_set1_epi16(static_cast<short>(0x8000))));
+    __m256i base = _mm256_add_epi16(_mm256_slli_epi16(_mm256_and_si256(u, _mm256_set1_epi16(0x0F)), 3),
+                                    _mm256_set1_epi16(0x84));
+    __m256i magnitude = _mm256_sub_epi16(_mm256_mullo_epi16(base, power), _mm256_set1_epi16(0x84));
+    __m256i negative = _mm256_srai_epi16(_mm256_slli_epi16(u, 8), 15);
+    return _mm256_sub_epi16(_mm256_xor_si256(magnitude, negative), negative);
+  }
+};
+
+struct Alaw {
+  // The even bits toggled; 3-bit exponent, 4-bit mantissa; exponent 0 is
+  // (mantissa << 4) + 8, exponent e > 0 adds 0x100 and doubles e - 1 times;
+  // bit 7 set is positive.
+  static __m256i expand(__m256i codes) {
+    const __m256i powers = _mm256_setr_epi8(1, 1, 2, 4, 8, 16, 32, 64, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 2, 4, 8,
+                                            16, 32, 64, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m256i t = _mm256_xor_si256(codes, _mm256_set1_epi16(0x55));
+    __m256i exponent = _mm256_and_si256(_mm256_srli_epi16(t, 4), _mm256_set1_epi16(0x07));
+    __m256i power =
+        _mm256_shuffle_epi8(powers, _mm256_or_si256(exponent, _mm256_set1_epi16(static_cast<short>(0x8000))));
+    __m256i leading = _mm256_slli_epi16(_mm256_min_epu16(exponent, _mm256_set1_epi16(1)), 8);
+    __m256i base = _mm256_add_epi16(_mm256_slli_epi16(_mm256_and_si256(t, _mm256_set1_epi16(0x0F)), 4),
+                                    _mm256_add_epi16(leading, _mm256_set1_epi16(8)));
+    __m256i magnitude = _mm256_mullo_epi16(base, power);
+    __m256i positive = _mm256_srai_epi16(_mm256_slli_epi16(t, 8), 15);
+    return _mm256_blendv_epi8(_mm256_sub_epi16(_mm256_setzero_si256(), magnitude), magnitude, positive);
+  }
+};
+
+// Code bytes `stride_bytes` apart to 16-bit PCM. Packed codes are loaded 16
+// at a time; the last few, and codes further apart, are gathered into a
+// zeroed block of 16 first, so every sample takes the same expansion.
+template <typename Law>
+void g711_to_pcm16(const unsigned char* bytes, std::size_t stride_bytes, unsigned char* pcm,
+                   std::size_t count) {
+  std::size_t k = 0;
+  if (stride_bytes == 1) {
+    for (; k + 16 <= count; k += 16) {
+      __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+      Avx2::store(pcm + 2 * k, Law::expand(_mm256_cvtepu8_epi16(codes)));
+    }
+  }
+  for (; k < count; k += 16) {
+    std::size_t n = count - k < 16 ? count - k : 16;
+    unsigned char codes[16] = {};
+    for (std::size_t j = 0; j < n; ++j) codes[j] = bytes[(k + j) * stride_bytes];
+    unsigned char out[32];
+    Avx2::store(out,
+                Law::expand(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes)))));
+    std::memcpy(pcm + 2 * k, out, 2 * n);
+  }
+}
+
+// The PCM formats' rows of this set, and G.711's rows of the baseline (table
+// lookups everywhere else) with their 16-bit PCM decoders of this set. Made on
+// first use, which comes only after the processor has been found to run AVX2.
+SampleCodecRows make_rows() {
+  SampleCodecRows rows = pcm_rows<Avx2>();
+  const SampleCodecRow* baseline = sample_codec_sse2::rows();
+  rows.row[mus_mulaw] = baseline[mus_mulaw];
+  rows.row[mus_mulaw].to_pcm[mus_pcm_s16] = g711_to_pcm16<Mulaw>;
+  rows.row[mus_alaw] = baseline[mus_alaw];
+  rows.row[mus_alaw].to_pcm[mus_pcm_s16] = g711_to_pcm16<Alaw>;
+  return rows;
+}
 }  // namespace
 
 namespace sample_codec_avx2 {
-const SampleCodecRow* rows() { return avx2_rows.row; }
+const SampleCodecRow* rows() {
+  static const SampleCodecRows avx2_rows = make_rows();
+  return avx2_rows.row;
+}
 }  // namespace sample_codec_avx2

@@ -826,7 +826,8 @@ struct SampleCodecRows {
 };
 
 // The rows of every PCM format; G.711's are the baseline's own (table
-// lookups, which no wider vector speeds up), and empty here.
+// lookups), and empty here: a set that expands G.711 itself puts its own
+// decoders into a copy of the baseline's rows.
 template <typename Ops>
 constexpr SampleCodecRows pcm_rows() {
   SampleCodecRows rows{};

@@ -229,4 +229,29 @@ TEST(InstructionSets, EveryConverterGivesTheBaselinesBytes) {
   mus_use_sample_codec_variant(previous);
 }
 
+// G.711's 16-bit PCM: every code byte, packed and at a wider stride, gives
+// the linear value of the baseline's table in every set.
+TEST(InstructionSets, EveryG711CodeGivesTheBaselinesValue) {
+  const int previous = mus_sample_codec_variant();
+  std::vector<unsigned char> codes(256 + 5);
+  for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<unsigned char>(k * 7 + 3);
+  for (int format : {mus_mulaw, mus_alaw}) {
+    for (std::size_t stride : {std::size_t{1}, std::size_t{3}}) {
+      std::vector<unsigned char> stored(codes.size() * stride, 0xA5);
+      for (std::size_t k = 0; k < codes.size(); ++k) stored[k * stride] = codes[k];
+      std::vector<unsigned char> pcm_base(2 * codes.size() + 1, 0xEE);
+      converters_of(0, format).to_pcm16(stored.data(), stride, pcm_base.data(), codes.size());
+      for (int variant = 1; variant < mus_sample_codec_variants(); ++variant) {
+        if (!mus_sample_codec_variant_runs(variant)) continue;
+        SCOPED_TRACE(std::string(mus_sample_codec_variant_name(variant)) + " " +
+                     mus_data_format_short_name(format) + " stride " + std::to_string(stride));
+        std::vector<unsigned char> pcm_wide(2 * codes.size() + 1, 0xEE);
+        converters_of(variant, format).to_pcm16(stored.data(), stride, pcm_wide.data(), codes.size());
+        EXPECT_EQ(pcm_wide, pcm_base);
+      }
+    }
+  }
+  mus_use_sample_codec_variant(previous);
+}
+
 }  // namespace
