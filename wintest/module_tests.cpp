@@ -312,11 +312,48 @@ void thread_end(Case& c, Context& context) {
   DeleteFileA(job.path.c_str());
 }
 
+// Names that are not regular files: a named pipe whose server never writes (a
+// read of it would wait for good), the null device and a folder. Each is
+// refused at once by every provider, for its facts and for reading.
+void not_regular_files(Case& c, Context& context) {
+  std::string pipe = "\\\\.\\pipe\\sfplug-wintest-" + to_text(static_cast<long long>(GetCurrentProcessId()));
+  const std::string others[] = {"NUL", context.outputDir};
+  for (std::uint32_t i = 0; i < 4; ++i) {
+    StreamProvider* provider = context.module.provider(i);
+    CodecCase codec;
+    if (!WT_CHECK(c, find_case(context, i, bshort, codec))) continue;
+    auto refused = [&](const std::string& path) {
+      FormatRecord record{};
+      FileInfoRecord info{};
+      WT_CHECK_MSG(c, provider->GetFileInfo(path.c_str(), &record, &info) == ResultFailed, path);
+      ReaderStream* reader = nullptr;
+      if (!WT_CHECK(c, provider->CreateReader(&codec.record, &reader) == ResultOk)) return;
+      WT_CHECK_MSG(c, reader->Open(path.c_str()) == ResultFailed, path);
+      WT_CHECK(c, provider->DestroyReader(reader) == ResultOk);
+    };
+    // A new instance of the pipe for each client, so that every open connects.
+    HANDLE servers[2];
+    for (HANDLE& server : servers) {
+      server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                PIPE_UNLIMITED_INSTANCES, 4096, 4096, 0, nullptr);
+      WT_CHECK_MSG(c, server != INVALID_HANDLE_VALUE, "CreateNamedPipe " + to_text(GetLastError()));
+    }
+    refused(pipe);
+    for (HANDLE server : servers)
+      if (server != INVALID_HANDLE_VALUE) CloseHandle(server);
+    for (const std::string& other : others) refused(other);
+  }
+}
+
 std::vector<NamedCase> module_case_list() {
   return {
-      {"registry", registry},   {"enumeration counts", enumeration_counts},
-      {"file info", file_info}, {"positions", positions},
-      {"refusals", refusals},   {"thread end", thread_end},
+      {"registry", registry},
+      {"enumeration counts", enumeration_counts},
+      {"file info", file_info},
+      {"positions", positions},
+      {"refusals", refusals},
+      {"thread end", thread_end},
+      {"not regular files", not_regular_files},
   };
 }
 
