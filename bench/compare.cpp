@@ -10,6 +10,7 @@
 //   bench_compare MODULE WORKDIR [ROUNDS]     the whole table
 //   bench_compare --read-once MODULE PROVIDER FILE   one 64 KiB-block read (for callgrind)
 //   bench_compare --read-once-sndfile MODULE FILE    the same read by libsndfile
+//   bench_compare --loop MODULE WHO PROVIDER FILE BITS N   N reads by one contender (for perf, strace)
 //   bench_compare --write-once MODULE PROVIDER CODEC FILE   one write by each (for callgrind)
 //   bench_compare --rss MODULE FILE           decode FILE, print peak RSS in KiB
 //   bench_compare --table N WORKDIR           per-query ns of the table with N paths
@@ -340,6 +341,17 @@ __attribute__((noinline)) long long sndfile_read_wide(const std::string& path, b
   return total;
 }
 
+// The file's bytes read() into the buffer in 64 KiB blocks, nothing else:
+// the kernel's copy out of the page cache alone.
+__attribute__((noinline)) long long copy_read(const std::string& path, std::vector<unsigned char>& buffer) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  long long total = 0;
+  for (ssize_t got; (got = read(fd, buffer.data(), big_block)) > 0;) total += got;
+  close(fd);
+  return total;
+}
+
 struct AfFormat {
   int file_format, sample_format, width, byte_order, compression;
 };
@@ -624,11 +636,13 @@ int read_once_sndfile_mode(const std::string& path) {
   return sndfile_read(path, big_block, buffer) > 0 ? 0 : 1;
 }
 
-// The wide read of one file N times by one contender ("module", "sndfile",
-// or "copy": a plain read() of the file's bytes into the same buffer, the
-// kernel's copy alone), for perf and strace; prints the median seconds.
-int loop_wide_mode(const char* module_path, const std::string& who, const std::string& provider,
-                   const std::string& path, int bits, int times) {
+// The read of one file N times, in 64 KiB blocks, into host samples of BITS
+// (16: the plain reader and sf_readf_short; 24 or 32: the wider shapes and
+// sf_readf_int), by one contender: "module", "sndfile", or "copy" (a plain
+// read() of the file's bytes into the same buffer, the kernel's copy alone).
+// For perf and strace; prints the median seconds.
+int loop_mode(const char* module_path, const std::string& who, const std::string& provider,
+              const std::string& path, int bits, int times) {
   Module module(module_path);
   const Provider* p = module.named(provider);
   if (p == nullptr) return 1;
@@ -638,15 +652,12 @@ int loop_wide_mode(const char* module_path, const std::string& who, const std::s
     double start = now();
     long long got = -1;
     if (who == "module") {
-      got = module_read_wide(*p, path, bits, false, buffer);
+      got = bits == 16 ? module_read(*p, path, big_block, buffer)
+                       : module_read_wide(*p, path, bits, false, buffer);
     } else if (who == "sndfile") {
-      got = sndfile_read_wide(path, false, buffer);
+      got = bits == 16 ? sndfile_read(path, big_block, buffer) : sndfile_read_wide(path, false, buffer);
     } else {
-      int fd = open(path.c_str(), O_RDONLY);
-      if (fd < 0) return 1;
-      got = 0;
-      for (ssize_t r; (r = read(fd, buffer.data(), big_block)) > 0;) got += r;
-      close(fd);
+      got = copy_read(path, buffer);
     }
     seconds.push_back(now() - start);
     if (got <= 0) return 1;
@@ -763,6 +774,16 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
           [&] { return sndfile_read(path, block, buffer) == static_cast<long long>(pcm.size() * 2); },
           [&] { return audiofile_read(path, block, buffer) == static_cast<long long>(pcm.size() * 2); });
       print_row(row);
+      // Host-order 16-bit samples are the file's bytes as they are: both
+      // readers are the kernel's copy, whose cost alone this row shows.
+      if (dataFormat == mus_lshort && block == big_block) {
+        Row floor = measure(
+            label + ": read() alone", data_bytes_of(dataFormat), signal_frames, rounds,
+            [&] { return copy_read(path, buffer) > 0; },
+            [&] { return sndfile_read(path, block, buffer) == static_cast<long long>(pcm.size() * 2); },
+            Run());
+        print_row(floor);
+      }
     };
     for (const Written& w : made)
       read_row(*w.provider, w.dataFormat, w.path, w.provider->name + " " + codec_name(w.dataFormat));
@@ -796,6 +817,20 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
           label, data_bytes_of(w.dataFormat), signal_frames, rounds,
           [&] { return module_read_wide(*w.provider, w.path, bits, is_float, buffer) == expected; },
           [&] { return sndfile_read_wide(w.path, is_float, buffer) == expected_sndfile; }, Run());
+      print_row(row);
+    }
+    // The floor of every reader that reads the file with read(): its bytes
+    // copied into the same buffer and nothing more, against sf_readf_int.
+    // Where libsndfile's own read is that copy (little-endian 32-bit words),
+    // no read beats it by much.
+    std::string floor_label = w.provider->name + " " + codec_name(w.dataFormat) + ": read() alone";
+    if (w.provider->name == "AIFF" && (w.dataFormat == mus_lint || w.dataFormat == mus_bdouble) &&
+        wanted(floor_label)) {
+      long long expected_sndfile = static_cast<long long>(signal_frames) * chans * 4;
+      Row row = measure(
+          floor_label, data_bytes_of(w.dataFormat), signal_frames, rounds,
+          [&] { return copy_read(w.path, buffer) > 0; },
+          [&] { return sndfile_read_wide(w.path, false, buffer) == expected_sndfile; }, Run());
       print_row(row);
     }
   }
@@ -908,8 +943,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--rss") == 0) return rss_mode(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(argv[1], "--read-once") == 0) return read_once_mode(argv[2], argv[3], argv[4]);
   if (argc == 4 && std::strcmp(argv[1], "--read-once-sndfile") == 0) return read_once_sndfile_mode(argv[3]);
-  if (argc == 8 && std::strcmp(argv[1], "--loop-wide") == 0)
-    return loop_wide_mode(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atoi(argv[7]));
+  if (argc == 8 && std::strcmp(argv[1], "--loop") == 0)
+    return loop_mode(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atoi(argv[7]));
   if (argc == 6 && std::strcmp(argv[1], "--write-once") == 0)
     return write_once_mode(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 3 || argc == 4)
@@ -917,6 +952,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr,
                "usage: bench_compare MODULE WORKDIR [ROUNDS]\n"
                "       bench_compare --read-once MODULE PROVIDER FILE | --read-once-sndfile MODULE FILE\n"
+               "       bench_compare --loop MODULE module|sndfile|copy PROVIDER FILE 16|24|32 N\n"
                "       bench_compare --write-once MODULE PROVIDER CODEC FILE | --rss MODULE FILE | --table N "
                "WORKDIR\n");
   return 2;
