@@ -12,6 +12,7 @@
 //   bench_compare --read-once-sndfile MODULE FILE    the same read by libsndfile
 //   bench_compare --loop MODULE WHO PROVIDER FILE BITS N   N reads by one contender (for perf, strace)
 //   bench_compare --write-once MODULE PROVIDER CODEC FILE   one write by each (for callgrind)
+//   bench_compare --info-new MODULE WORKDIR SETS module|sndfile   GetFileInfo on SETS x 2000 new files
 //   bench_compare --rss MODULE FILE           decode FILE, print peak RSS in KiB
 //   bench_compare --table N WORKDIR           per-query ns of the table with N paths
 #include <audiofile.h>
@@ -19,6 +20,7 @@
 #include <fcntl.h>
 #include <sndfile.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -452,7 +454,9 @@ struct Row {
 };
 
 // SFPLUG_BENCH_ONLY=TEXT keeps the read and write cases whose name holds
-// TEXT (and the writes that make their files), and leaves out the rest.
+// TEXT (and the writes that make their files), and leaves out the rest; the
+// GetFileInfo rows and the sound-file table's run when TEXT is part of
+// "GetFileInfo" or of "table" (SFPLUG_BENCH_ONLY=GetFileInfo, =table).
 bool wanted(const std::string& name) {
   const char* only = std::getenv("SFPLUG_BENCH_ONLY");
   return only == nullptr || name.find(only) != std::string::npos;
@@ -666,6 +670,56 @@ int loop_mode(const char* module_path, const std::string& who, const std::string
   return 0;
 }
 
+// GetFileInfo on every file of a set of new files, by the module, then the
+// same by libsndfile (sf_open and sf_close): `sets` sets of 2000 small AIFF
+// files made first, each asked about once; the processor time per file of
+// each. For a profiler, strace or callgrind (module_info, sndfile_info).
+__attribute__((noinline)) bool module_info(const Provider& aiff, const std::string& dir) {
+  FormatRecord record{};
+  FileInfoRecord info{};
+  for (int n = 0; n < info_files; ++n)
+    if (aiff.provider->GetFileInfo(numbered(dir, n).c_str(), &record, &info) != ResultOk) return false;
+  return true;
+}
+
+__attribute__((noinline)) bool sndfile_info(const std::string& dir) {
+  for (int n = 0; n < info_files; ++n) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(numbered(dir, n).c_str(), SFM_READ, &info);
+    if (file == nullptr) return false;
+    sf_close(file);
+  }
+  return true;
+}
+
+int info_new_mode(const char* module_path, const std::string& work, int sets, const std::string& who) {
+  Module module(module_path);
+  const Provider* aiff = module.named("AIFF");
+  if (aiff == nullptr) return 1;
+  std::vector<std::string> dirs;
+  for (int r = 0; r < sets; ++r) {
+    dirs.push_back(work + "/new" + std::to_string(r));
+    if (!make_small_files(dirs.back(), info_files)) return 1;
+  }
+  auto user_and_kernel = [](double* user, double* kernel) {
+    struct rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    *user = static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
+    *kernel = static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+  };
+  double user_before, kernel_before, user_after, kernel_after;
+  user_and_kernel(&user_before, &kernel_before);
+  double start = now();
+  for (const std::string& dir : dirs)
+    if (!(who == "sndfile" ? sndfile_info(dir) : module_info(*aiff, dir))) return 1;
+  double seconds = now() - start;
+  user_and_kernel(&user_after, &kernel_after);
+  double files = static_cast<double>(sets) * info_files;
+  std::printf("%s: %.0f ns per file (user %.0f, kernel %.0f)\n", who.c_str(), seconds / files * 1e9,
+              (user_after - user_before) / files * 1e9, (kernel_after - kernel_before) / files * 1e9);
+  return 0;
+}
+
 // One write of 60 s into a provider's codec (by its short name) by the
 // module, then by libsndfile where it writes that codec.
 int write_once_mode(const char* module_path, const std::string& provider, const std::string& codec,
@@ -835,65 +889,71 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
     }
   }
 
-  if (std::getenv("SFPLUG_BENCH_ONLY") != nullptr) return 0;
+  const char* only = std::getenv("SFPLUG_BENCH_ONLY");
+  auto part_of = [only](const char* name) { return only == nullptr || std::strstr(name, only) != nullptr; };
+  bool info_rows = part_of("GetFileInfo"), table_rows = part_of("table");
+  if (!info_rows && !table_rows) return 0;
 
   // GetFileInfo: a fresh set of 2000 files each round, as a host meets new files.
-  print_header("GetFileInfo on 2000 small AIFF files, vs sf_open+sf_close and afOpenFile+afCloseFile");
-  const Provider* aiff = module.named("AIFF");
-  std::vector<std::string> sets;
-  for (int r = 0; r < rounds + 1; ++r) {
-    sets.push_back(work + "/small" + std::to_string(r));
-    if (!make_small_files(sets.back(), info_files)) return 1;
+  if (info_rows) {
+    print_header("GetFileInfo on 2000 small AIFF files, vs sf_open+sf_close and afOpenFile+afCloseFile");
+    const Provider* aiff = module.named("AIFF");
+    std::vector<std::string> sets;
+    for (int r = 0; r < rounds + 1; ++r) {
+      sets.push_back(work + "/small" + std::to_string(r));
+      if (!make_small_files(sets.back(), info_files)) return 1;
+    }
+    int module_set = 0, sndfile_set = 0, audiofile_set = 0;
+    auto info_all = [&](const std::string& dir) {
+      FormatRecord record{};
+      FileInfoRecord info{};
+      for (int n = 0; n < info_files; ++n)
+        if (aiff->provider->GetFileInfo(numbered(dir, n).c_str(), &record, &info) != ResultOk) return false;
+      return true;
+    };
+    double small_bytes = static_cast<double>(small_aiff().size()) * info_files;
+    Row fresh = measure(
+        "GetFileInfo, files new to the module", small_bytes, info_files, rounds,
+        [&] { return info_all(sets[static_cast<std::size_t>(module_set++)]); },
+        [&] {
+          const std::string& dir = sets[static_cast<std::size_t>(sndfile_set++)];
+          for (int n = 0; n < info_files; ++n) {
+            SF_INFO info{};
+            SNDFILE* file = sf_open(numbered(dir, n).c_str(), SFM_READ, &info);
+            if (file == nullptr) return false;
+            sf_close(file);
+          }
+          return true;
+        },
+        [&] {
+          const std::string& dir = sets[static_cast<std::size_t>(audiofile_set++)];
+          for (int n = 0; n < info_files; ++n) {
+            AFfilehandle file = afOpenFile(numbered(dir, n).c_str(), "r", AF_NULL_FILESETUP);
+            if (file == AF_NULL_FILEHANDLE) return false;
+            afCloseFile(file);
+          }
+          return true;
+        });
+    fresh.frame_unit = 1e3;
+    print_row(fresh);
+    Row known = measure(
+        "GetFileInfo, files the module knows", small_bytes, info_files, rounds,
+        [&] { return info_all(sets[0]); },
+        [&] {
+          for (int n = 0; n < info_files; ++n) {
+            SF_INFO info{};
+            SNDFILE* file = sf_open(numbered(sets[0], n).c_str(), SFM_READ, &info);
+            if (file == nullptr) return false;
+            sf_close(file);
+          }
+          return true;
+        },
+        Run());
+    known.frame_unit = 1e3;
+    print_row(known);
+    std::printf("(for GetFileInfo the second column is thousands of files per second)\n");
   }
-  int module_set = 0, sndfile_set = 0, audiofile_set = 0;
-  auto info_all = [&](const std::string& dir) {
-    FormatRecord record{};
-    FileInfoRecord info{};
-    for (int n = 0; n < info_files; ++n)
-      if (aiff->provider->GetFileInfo(numbered(dir, n).c_str(), &record, &info) != ResultOk) return false;
-    return true;
-  };
-  double small_bytes = static_cast<double>(small_aiff().size()) * info_files;
-  Row fresh = measure(
-      "GetFileInfo, files new to the module", small_bytes, info_files, rounds,
-      [&] { return info_all(sets[static_cast<std::size_t>(module_set++)]); },
-      [&] {
-        const std::string& dir = sets[static_cast<std::size_t>(sndfile_set++)];
-        for (int n = 0; n < info_files; ++n) {
-          SF_INFO info{};
-          SNDFILE* file = sf_open(numbered(dir, n).c_str(), SFM_READ, &info);
-          if (file == nullptr) return false;
-          sf_close(file);
-        }
-        return true;
-      },
-      [&] {
-        const std::string& dir = sets[static_cast<std::size_t>(audiofile_set++)];
-        for (int n = 0; n < info_files; ++n) {
-          AFfilehandle file = afOpenFile(numbered(dir, n).c_str(), "r", AF_NULL_FILESETUP);
-          if (file == AF_NULL_FILEHANDLE) return false;
-          afCloseFile(file);
-        }
-        return true;
-      });
-  fresh.frame_unit = 1e3;
-  print_row(fresh);
-  Row known = measure(
-      "GetFileInfo, files the module knows", small_bytes, info_files, rounds,
-      [&] { return info_all(sets[0]); },
-      [&] {
-        for (int n = 0; n < info_files; ++n) {
-          SF_INFO info{};
-          SNDFILE* file = sf_open(numbered(sets[0], n).c_str(), SFM_READ, &info);
-          if (file == nullptr) return false;
-          sf_close(file);
-        }
-        return true;
-      },
-      Run());
-  known.frame_unit = 1e3;
-  print_row(known);
-  std::printf("(for GetFileInfo the second column is thousands of files per second)\n");
+  if (!table_rows) return 0;
 
   // The sound-file table, each size in a fresh process of its own.
   std::printf("\nsound-file table, per query (a status query and a lookup by path)\n");
@@ -912,6 +972,7 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
         (query - status) / first);
     std::fflush(stdout);
   }
+  if (only != nullptr) return 0;
 
   // Peak resident memory while decoding 1 GiB of (sparse) 16-bit stereo.
   std::string sparse = work + "/sparse-1GiB.aif";
@@ -945,6 +1006,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--read-once-sndfile") == 0) return read_once_sndfile_mode(argv[3]);
   if (argc == 8 && std::strcmp(argv[1], "--loop") == 0)
     return loop_mode(argv[2], argv[3], argv[4], argv[5], std::atoi(argv[6]), std::atoi(argv[7]));
+  if (argc == 6 && std::strcmp(argv[1], "--info-new") == 0)
+    return info_new_mode(argv[2], argv[3], std::max(1, std::atoi(argv[4])), argv[5]);
   if (argc == 6 && std::strcmp(argv[1], "--write-once") == 0)
     return write_once_mode(argv[2], argv[3], argv[4], argv[5]);
   if (argc == 3 || argc == 4)
@@ -954,6 +1017,7 @@ int main(int argc, char** argv) {
                "       bench_compare --read-once MODULE PROVIDER FILE | --read-once-sndfile MODULE FILE\n"
                "       bench_compare --loop MODULE module|sndfile|copy PROVIDER FILE 16|24|32 N\n"
                "       bench_compare --write-once MODULE PROVIDER CODEC FILE | --rss MODULE FILE | --table N "
-               "WORKDIR\n");
+               "WORKDIR\n"
+               "       bench_compare --info-new MODULE WORKDIR SETS module|sndfile\n");
   return 2;
 }
