@@ -1,5 +1,6 @@
 // Each thread's HeaderState, its initialisation and release, its accessors
 // and the small buffer helpers every type reader shares.
+#include <cstring>
 #include <new>
 
 #include "errors/alloc.h"
@@ -87,6 +88,32 @@ bool allocate_storage(HeaderState& state) {
   return state.header_buffer != nullptr && state.aux_comment_start != nullptr &&
          state.aux_comment_end != nullptr && state.loop_modes != nullptr && state.loop_starts != nullptr &&
          state.loop_ends != nullptr;
+}
+
+// The file's first bytes as the caller of this thread's header read already
+// holds them (read_header_from_start): the header's reads that fall within
+// them are served from memory.
+struct HeldStart {
+  const unsigned char* bytes = nullptr;
+  std::int64_t count = 0;
+  bool whole_file = false;  // the file ended with them
+};
+thread_local HeldStart held_start;
+
+// Copies the `count` bytes at `position` out of the held start when it holds
+// them (or, when it is the whole file, as many of them as the file has):
+// the bytes copied, or -1 when the file itself must be read.
+std::int64_t copy_from_held_start(std::int64_t position, std::size_t count, unsigned char* into) {
+  const HeldStart& start = held_start;
+  if (start.bytes == nullptr) return -1;
+  std::int64_t end = position + static_cast<std::int64_t>(count);
+  if (end > start.count) {
+    if (!start.whole_file) return -1;
+    end = start.count;
+  }
+  if (end <= position) return 0;
+  std::memcpy(into, start.bytes + position, static_cast<std::size_t>(end - position));
+  return end - position;
 }
 
 template <typename Value>
@@ -184,11 +211,19 @@ int read_header_bytes_at(int descriptor, std::int64_t position, int count) {
   if (position < 0 || own.state.header_buffer == nullptr) return -1;
   if (count > header_buffer_size) count = header_buffer_size;
   if (count < 0) count = 0;
-  std::int64_t got =
-      platform::read_file_at(descriptor, own.state.header_buffer, static_cast<std::size_t>(count), position);
+  std::int64_t got = copy_from_held_start(position, static_cast<std::size_t>(count), own.state.header_buffer);
+  if (got < 0)
+    got = platform::read_file_at(descriptor, own.state.header_buffer, static_cast<std::size_t>(count),
+                                 position);
   own.valid_bytes = got < 0 ? 0 : static_cast<int>(got);
   return static_cast<int>(got);
 }
+
+void hold_header_start(const unsigned char* bytes, std::int64_t count, bool whole_file) {
+  held_start = bytes != nullptr && count > 0 ? HeldStart{bytes, count, whole_file} : HeldStart{};
+}
+
+bool header_start_held() { return held_start.bytes != nullptr; }
 
 std::int64_t mus_header_samples() { return current().state.samples; }
 std::int64_t mus_header_data_location() { return current().state.data_location; }

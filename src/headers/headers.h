@@ -30,6 +30,12 @@ int read_header_from_descriptor(int descriptor);
 // from its status: the readers take it from there instead of seeking to the
 // end, so that the facts and the length are of the same moment.
 int read_header_from_descriptor_of_length(int descriptor, std::int64_t length);
+// The same read when the caller has already read the file's first `count`
+// bytes into `start` (`whole_file`: the file ended with them): the header's
+// reads within them come from there, one read of the file serving the whole
+// walk of most headers, and the descriptor's position is left where it was.
+int read_header_from_start(int descriptor, std::int64_t length, const unsigned char* start,
+                           std::int64_t count, bool whole_file);
 int recognize_header(int descriptor, const char* name);
 
 // Read accessors: the file the calling thread read last, until its next read.
@@ -72,8 +78,13 @@ void set_header_buffer_valid_bytes(int count);
 bool match_four_chars(int position, const char* tag);
 bool match_word_either_order(int position, std::uint32_t value);
 int seek_and_read(int descriptor, std::int64_t position, int count);
+// The file's first bytes that this thread's header reads take from memory
+// (read_header_from_start), or none (null).
+void hold_header_start(const unsigned char* bytes, std::int64_t count, bool whole_file);
+bool header_start_held();
 // As seek_and_read, but the descriptor's position is left where it was: one
-// call where the platform reads at an offset (the type readers' chunk walks).
+// call where the platform reads at an offset (the type readers' chunk walks),
+// none for bytes of the held start.
 int read_header_bytes_at(int descriptor, std::int64_t position, int count);
 
 // ---- Type readers -----------------------------------------------------------

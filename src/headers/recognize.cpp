@@ -306,7 +306,9 @@ int recognize_header(int descriptor, const char* name) {
   reset_before_recognition();
   Probe probe{descriptor, 0, name};
 
-  std::int64_t got = platform::read_file(descriptor, hs.header_buffer, first_read_bytes);
+  std::int64_t got = header_start_held()
+                         ? read_header_bytes_at(descriptor, 0, first_read_bytes)
+                         : platform::read_file(descriptor, hs.header_buffer, first_read_bytes);
   set_header_buffer_valid_bytes(got < 0 ? 0 : static_cast<int>(got));
   if (got < 0) {
     mus_report_error(mus_header_read_failed, "%s%sread header failed: %s!\n  [%s[%d] %s]", name_of(probe),
@@ -334,6 +336,14 @@ int read_header_from_descriptor_of_length(int descriptor, std::int64_t length) {
   set_known_file_length(length < 0 ? -1 : length);
   int result = recognize_header(descriptor, nullptr);
   set_known_file_length(-1);
+  return result;
+}
+
+int read_header_from_start(int descriptor, std::int64_t length, const unsigned char* start,
+                           std::int64_t count, bool whole_file) {
+  hold_header_start(start, count, whole_file);
+  int result = read_header_from_descriptor_of_length(descriptor, length);
+  hold_header_start(nullptr, 0, false);
   return result;
 }
 

@@ -14,7 +14,7 @@ ResultCode ProviderBase::GetFileInfo(const char* path, FormatRecord* record, Fil
   if (path == nullptr || record == nullptr || info == nullptr) return ResultInvalidArgument;
   ModuleReaderStream* reader = makeReader();
   if (reader == nullptr) return ResultFailed;
-  if (reader->Open(path) != ResultOk) {
+  if (reader->OpenToDescribe(path) != ResultOk) {
     delete reader;
     return ResultFailed;
   }

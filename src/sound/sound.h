@@ -80,6 +80,11 @@ int mus_sound_open_input(const char* path);
 // As mus_sound_open_input, and on success `facts` (sound/sound_table.h) holds
 // the facts the descriptor was registered with.
 int mus_sound_open_input_with_facts(const char* path, SoundFileEntry* facts);
+// As mus_sound_open_input_with_facts for a caller that only describes the
+// file: the same checks, facts and reports, but the descriptor is not made
+// ready for reading (its position is left anywhere). Closed with
+// mus_sound_close_input.
+int mus_sound_open_to_describe(const char* path, SoundFileEntry* facts);
 int mus_sound_close_input(int descriptor);
 std::int64_t mus_sound_seek(int descriptor, std::int64_t offset, int origin);
 // To frame `frame` of `chans` channels, whatever the data's width

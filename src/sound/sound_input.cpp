@@ -208,6 +208,25 @@ int mus_sound_open_input_with_facts(const char* path, SoundFileEntry* facts) {
   return descriptor;
 }
 
+int mus_sound_open_to_describe(const char* path, SoundFileEntry* facts) {
+  initialize_sound_layer();
+  if (path == nullptr) {
+    mus_report_error(mus_cant_open_file, "can't open (null): %s\n  [%s[%d] %s]", platform::error_text(EFAULT),
+                     MUS_LOC("sound"));
+    return -1;
+  }
+  platform::FileStatus status;
+  int descriptor = open_for_facts(path, "can't open", &status);
+  if (descriptor == -1) return -1;
+  errno = 0;
+  if (entry_for_descriptor(descriptor, path, status, facts)) return descriptor;
+  int error = errno;
+  const char* reason = error != 0 ? platform::error_text(error) : "no readable header";
+  mus_report_error(mus_cant_open_file, "can't open %s: %s\n  [%s[%d] %s]", path, reason, MUS_LOC("sound"));
+  platform::close_file(descriptor);
+  return -1;
+}
+
 int mus_sound_close_input(int descriptor) { return mus_file_close(descriptor); }
 
 // For origin 0 the offset counts 2 bytes per sample past the data location,

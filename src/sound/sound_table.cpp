@@ -185,13 +185,17 @@ std::uint64_t digest_bytes(std::uint64_t hash, const unsigned char* bytes, std::
   return hash;
 }
 
-// The digest of the first `count` bytes of the file open as `descriptor`;
-// false when they cannot all be read.
-// The position is left alone.
-bool digest_of_start(int descriptor, std::int64_t count, std::uint64_t* digest) {
+// The digest of the first `count` bytes of the file open as `descriptor`,
+// of which the first `held_count` are already in `held` (read at one moment
+// with the header); false when the rest cannot all be read. The position is
+// left alone.
+bool digest_of_start(int descriptor, std::int64_t count, const unsigned char* held, std::int64_t held_count,
+                     std::uint64_t* digest) {
   std::uint64_t hash = 14695981039346656037ull;
+  std::int64_t offset = held_count < count ? held_count : count;
+  if (offset > 0) hash = digest_bytes(hash, held, static_cast<std::size_t>(offset));
   unsigned char block[4096];
-  for (std::int64_t offset = 0; offset < count;) {
+  while (offset < count) {
     std::int64_t left = count - offset;
     std::size_t wanted =
         left < static_cast<std::int64_t>(sizeof block) ? static_cast<std::size_t>(left) : sizeof block;
@@ -203,6 +207,22 @@ bool digest_of_start(int descriptor, std::int64_t count, std::uint64_t* digest) 
   }
   *digest = hash;
   return true;
+}
+
+// Reads the file's first `size` bytes into `start` (the caller's size is
+// what the file's status says, so that no read is spent finding its end):
+// the bytes read, fewer at the file's end, or -1 (errno set).
+std::int64_t read_start(int descriptor, unsigned char* start, std::size_t size) {
+  std::size_t got = 0;
+  while (got < size) {
+    std::int64_t read =
+        platform::read_file_at(descriptor, start + got, size - got, static_cast<std::int64_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return static_cast<std::int64_t>(got);
 }
 
 // The bytes before the data that the digest covers: none for a data location
@@ -217,7 +237,8 @@ std::int64_t digested_bytes(const SoundFileEntry& facts) {
 bool header_unchanged(int descriptor, const SoundFileEntry& facts) {
   if (facts.header_bytes == 0) return true;
   std::uint64_t digest = 0;
-  return digest_of_start(descriptor, facts.header_bytes, &digest) && digest == facts.header_digest;
+  return digest_of_start(descriptor, facts.header_bytes, nullptr, 0, &digest) &&
+         digest == facts.header_digest;
 }
 
 // The facts of the header the calling thread has just read.
@@ -248,21 +269,39 @@ SoundFileEntry facts_from_header_state() {
 // times; the facts of the last read are then given but not kept.
 constexpr int header_reads = 4;
 
+// The bytes at the start of a file read in one call before its header is
+// walked: the whole header of most files, whose type readers and digest then
+// read nothing more.
+constexpr std::size_t start_read_bytes = 4096;
+
 // Reads the header through `descriptor` until a read finds the file in the
-// same state before and after it (its status and its header bytes). 1: the
-// facts are of one state of the file; 0: they were given, but the file did
-// not hold still; -1: no header could be read.
+// same state before and after it (its status and its header bytes). The
+// header is walked, and its digest taken, from one read of the file's start
+// where the header lies within it. 1: the facts are of one state of the
+// file; 0: they were given, but the file did not hold still; -1: no header
+// could be read.
 int read_facts(int descriptor, platform::FileStatus status, SoundFileEntry* facts) {
+  unsigned char start[start_read_bytes];
   for (int attempt = 1;; ++attempt) {
-    // The descriptor is at the start of the file for the first read (just
-    // opened; the digest check reads without moving it).
-    if ((attempt > 1 && platform::seek_file(descriptor, 0, SEEK_SET) != 0) ||
-        read_header_from_descriptor_of_length(descriptor, status.size) == -1)
+    std::size_t wanted = status.size < static_cast<std::int64_t>(sizeof start) && status.size >= 0
+                             ? static_cast<std::size_t>(status.size)
+                             : sizeof start;
+    std::int64_t held = read_start(descriptor, start, wanted);
+    if (held >= 0) {
+      // Fewer bytes than the start holds: the file ends with them.
+      if (read_header_from_start(descriptor, status.size, start, held,
+                                 held < static_cast<std::int64_t>(sizeof start)) == -1)
+        return -1;
+    } else if (platform::seek_file(descriptor, 0, SEEK_SET) != 0 ||
+               read_header_from_descriptor_of_length(descriptor, status.size) == -1) {
+      // The read fails again there, and is reported.
       return -1;
+    }
     SoundFileEntry read = facts_from_header_state();
     read.identity = status;
     read.header_bytes = digested_bytes(read);
-    bool digested = digest_of_start(descriptor, read.header_bytes, &read.header_digest);
+    bool digested =
+        digest_of_start(descriptor, read.header_bytes, start, held > 0 ? held : 0, &read.header_digest);
     platform::FileStatus after;
     if (platform::file_status(descriptor, &after) != 0) return -1;
     *facts = read;

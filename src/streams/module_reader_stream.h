@@ -47,4 +47,9 @@ class ModuleReaderStream : public ReaderStream {
   // duration, the length and six empty texts. False when not open or for a
   // null argument.
   virtual bool DescribeFile(FormatRecordBody* body, FileInfoRecord* info) = 0;
+
+  // Opens `path` as Open does (the same checks, refusals and reports) for
+  // DescribeFile alone, without making the file ready to be read: only
+  // DescribeFile, Close and the reader's end may follow.
+  virtual ResultCode OpenToDescribe(const char* path) = 0;
 };

@@ -107,11 +107,17 @@ std::optional<std::int32_t> SoundFileReader::interfaceSampleCount(const char* pa
   return static_cast<std::int32_t>(max_interface_count);
 }
 
-ResultCode SoundFileReader::Open(const char* path) {
+ResultCode SoundFileReader::Open(const char* path) { return openWith(path, mus_sound_open_input_with_facts); }
+
+ResultCode SoundFileReader::OpenToDescribe(const char* path) {
+  return openWith(path, mus_sound_open_to_describe);
+}
+
+ResultCode SoundFileReader::openWith(const char* path, int (*opened)(const char*, SoundFileEntry*)) {
   Close();
   if (path == nullptr) return ResultFailed;
   SoundFileEntry facts;
-  descriptor = mus_sound_open_input_with_facts(path, &facts);
+  descriptor = opened(path, &facts);
   if (descriptor == -1) return ResultFailed;
   if (!takeFileFacts(path, facts)) {
     closeDescriptor();

@@ -38,6 +38,7 @@ class SoundFileReader : public ModuleReaderStream {
 
   bool SetFormat(const FormatRecord* record, const WAVEFORMATEX* wanted) final;
   bool DescribeFile(FormatRecordBody* body, FileInfoRecord* info) final;
+  ResultCode OpenToDescribe(const char* path) final;
 
  protected:
   // Whether a file of this header type can be opened by this class.
@@ -49,6 +50,8 @@ class SoundFileReader : public ModuleReaderStream {
   // The file's facts, taken from the sound-file table after the open; false
   // for a file this reader does not deliver.
   bool takeFileFacts(const char* path, const SoundFileEntry& facts);
+  // Open and OpenToDescribe: the descriptor `opened` gave, with its facts.
+  ResultCode openWith(const char* path, int (*opened)(const char*, SoundFileEntry*));
   // The sample count GetSampleCount states, or none (after a report) for a
   // file that holds more samples than it can state.
   static std::optional<std::int32_t> interfaceSampleCount(const char* path, const SoundFileEntry& facts);

@@ -40,6 +40,7 @@ class StandInReader final : public ModuleReaderStream {
   ResultCode GetCues(FileCuesRecord*) override { return ResultNotOpen; }
   bool SetFormat(const FormatRecord*, const WAVEFORMATEX*) override { return accepts_; }
   bool DescribeFile(FormatRecordBody*, FileInfoRecord*) override { return false; }
+  ResultCode OpenToDescribe(const char*) override { return ResultFailed; }
 
  private:
   Trace& trace_;

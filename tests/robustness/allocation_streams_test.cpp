@@ -92,7 +92,8 @@ TEST_F(AllocationStreams, ReadingThroughEachProvider) {
           robustness::expect_sound_table_sound(path);
           EXPECT_EQ(mus_sound_samples(path.c_str()), 2 * signal_frames);
         });
-    EXPECT_GT(refused, 3) << "the entry, its name, the descriptor's entry and the read buffers allocate";
+    // GetFileInfo describes without registering its descriptor for reading.
+    EXPECT_GE(refused, 3) << "the entry, its name and the reader's descriptor entry allocate";
   }
 }
 

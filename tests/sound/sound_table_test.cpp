@@ -97,6 +97,46 @@ INSTANTIATE_TEST_SUITE_P(Changes, SoundTableChange,
                          ::testing::Values(Change::in_place_same_stamp, Change::renamed_same_stamp,
                                            Change::header_only));
 
+// The header is walked from one read of the file's first 4096 bytes where it
+// lies within them, and from the file past them: a chunk before COMM pushes
+// COMM across that boundary or wholly past it. A later rewrite of COMM in
+// place, under a status the table takes for the old one, is still seen: the
+// digest covers the header past the first read too.
+class SoundTableLongHeader : public SoundTable, public ::testing::WithParamInterface<std::size_t> {};
+
+Bytes aiff_after_chunk(std::size_t before_comm, std::uint32_t chans, std::uint32_t frames) {
+  Bytes chunks;
+  chunks.append(fixture::chunk("APPL", Bytes{}.fill(before_comm, 0x41)))
+      .append(fixture::comm_chunk(chans, frames, 16, 8000))
+      .append(fixture::ssnd_chunk(Bytes{}.zeros(80)));
+  return fixture::container("FORM", "AIFF", chunks);
+}
+
+TEST_P(SoundTableLongHeader, FactsAndDigestReachPastTheFirstRead) {
+  std::size_t before_comm = GetParam();
+  Bytes file = aiff_after_chunk(before_comm, 2, 20);
+  std::string path = dir.write("long.aif", file);
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 2);
+  EXPECT_EQ(mus_sound_samples(path.c_str()), 40);
+  std::int64_t data_location = static_cast<std::int64_t>(file.size()) - 80;
+  EXPECT_EQ(mus_sound_data_location(path.c_str()), data_location);
+  const SoundFileEntry* entry = sound_table_find(path.c_str());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->header_bytes, data_location);
+
+  dir.write("long.aif", aiff_after_chunk(before_comm, 1, 40));
+  platform::FileStatus now;
+  ASSERT_EQ(platform::path_status(path.c_str(), &now), 0);
+  const_cast<SoundFileEntry*>(entry)->identity = now;
+  EXPECT_EQ(mus_sound_chans(path.c_str()), 1);
+  EXPECT_EQ(mus_sound_samples(path.c_str()), 40);
+}
+
+// The first read holds 4096 bytes; COMM (26 bytes) starts at 20 + the APPL
+// chunk's content: well within it, ending at its end, across it, starting
+// at its end, and past it.
+INSTANTIATE_TEST_SUITE_P(Boundaries, SoundTableLongHeader, ::testing::Values(100, 4050, 4060, 4076, 6000));
+
 // Anything but a regular file is refused at once, without waiting for a
 // writer of a pipe: a folder and a named pipe nobody writes.
 TEST_F(SoundTable, OnlyRegularFilesAreOpened) {
