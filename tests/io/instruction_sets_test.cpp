@@ -230,24 +230,30 @@ TEST(InstructionSets, EveryConverterGivesTheBaselinesBytes) {
 }
 
 // G.711's 16-bit PCM: every code byte, packed and at a wider stride, gives
-// the linear value of the baseline's table in every set.
-TEST(InstructionSets, EveryG711CodeGivesTheBaselinesValue) {
+// in every set (the baseline's too) the linear value of the general path
+// through the internal sample, which the decoding table gives.
+TEST(InstructionSets, EveryG711CodeGivesTheTablesValue) {
   const int previous = mus_sample_codec_variant();
   std::vector<unsigned char> codes(256 + 5);
   for (std::size_t k = 0; k < codes.size(); ++k) codes[k] = static_cast<unsigned char>(k * 7 + 3);
   for (int format : {mus_mulaw, mus_alaw}) {
+    std::vector<mus_sample_t> samples(codes.size());
+    converters_of(0, format).decode(codes.data(), 1, samples.data(), static_cast<int>(codes.size()));
+    std::vector<unsigned char> general(2 * codes.size() + 1, 0xEE);
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+      std::int16_t value = mus_pcm16_from_internal(samples[k]);
+      std::memcpy(&general[2 * k], &value, 2);
+    }
     for (std::size_t stride : {std::size_t{1}, std::size_t{3}}) {
       std::vector<unsigned char> stored(codes.size() * stride, 0xA5);
       for (std::size_t k = 0; k < codes.size(); ++k) stored[k * stride] = codes[k];
-      std::vector<unsigned char> pcm_base(2 * codes.size() + 1, 0xEE);
-      converters_of(0, format).to_pcm16(stored.data(), stride, pcm_base.data(), codes.size());
-      for (int variant = 1; variant < mus_sample_codec_variants(); ++variant) {
+      for (int variant = 0; variant < mus_sample_codec_variants(); ++variant) {
         if (!mus_sample_codec_variant_runs(variant)) continue;
         SCOPED_TRACE(std::string(mus_sample_codec_variant_name(variant)) + " " +
                      mus_data_format_short_name(format) + " stride " + std::to_string(stride));
-        std::vector<unsigned char> pcm_wide(2 * codes.size() + 1, 0xEE);
-        converters_of(variant, format).to_pcm16(stored.data(), stride, pcm_wide.data(), codes.size());
-        EXPECT_EQ(pcm_wide, pcm_base);
+        std::vector<unsigned char> pcm(2 * codes.size() + 1, 0xEE);
+        converters_of(variant, format).to_pcm16(stored.data(), stride, pcm.data(), codes.size());
+        EXPECT_EQ(pcm, general);
       }
     }
   }
