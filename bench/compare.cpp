@@ -343,11 +343,21 @@ __attribute__((noinline)) long long sndfile_read_wide(const std::string& path, b
   return total;
 }
 
-// The file's bytes read() into the buffer in 64 KiB blocks, nothing else:
-// the kernel's copy out of the page cache alone.
-__attribute__((noinline)) long long copy_read(const std::string& path, std::vector<unsigned char>& buffer) {
+// The file's last `data_bytes` (0: all of it) read() into the buffer in 64 KiB
+// blocks, nothing else: the kernel's copy out of the page cache alone, from
+// the offsets the readers read the sample data at (it ends each of these
+// files).
+__attribute__((noinline)) long long copy_read(const std::string& path, double data_bytes,
+                                              std::vector<unsigned char>& buffer) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
+  struct stat status {};
+  off_t start = 0;
+  if (data_bytes > 0) start = fstat(fd, &status) == 0 ? status.st_size - static_cast<off_t>(data_bytes) : -1;
+  if (start < 0 || lseek(fd, start, SEEK_SET) != start) {
+    close(fd);
+    return -1;
+  }
   long long total = 0;
   for (ssize_t got; (got = read(fd, buffer.data(), big_block)) > 0;) total += got;
   close(fd);
@@ -661,7 +671,7 @@ int loop_mode(const char* module_path, const std::string& who, const std::string
     } else if (who == "sndfile") {
       got = bits == 16 ? sndfile_read(path, big_block, buffer) : sndfile_read_wide(path, false, buffer);
     } else {
-      got = copy_read(path, buffer);
+      got = copy_read(path, 0, buffer);
     }
     seconds.push_back(now() - start);
     if (got <= 0) return 1;
@@ -833,7 +843,7 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
       if (dataFormat == mus_lshort && block == big_block) {
         Row floor = measure(
             label + ": read() alone", data_bytes_of(dataFormat), signal_frames, rounds,
-            [&] { return copy_read(path, buffer) > 0; },
+            [&] { return copy_read(path, data_bytes_of(dataFormat), buffer) > 0; },
             [&] { return sndfile_read(path, block, buffer) == static_cast<long long>(pcm.size() * 2); },
             Run());
         print_row(floor);
@@ -883,7 +893,7 @@ int table_run(const char* module_path, const std::string& work, int rounds) {
       long long expected_sndfile = static_cast<long long>(signal_frames) * chans * 4;
       Row row = measure(
           floor_label, data_bytes_of(w.dataFormat), signal_frames, rounds,
-          [&] { return copy_read(w.path, buffer) > 0; },
+          [&] { return copy_read(w.path, data_bytes_of(w.dataFormat), buffer) > 0; },
           [&] { return sndfile_read_wide(w.path, false, buffer) == expected_sndfile; }, Run());
       print_row(row);
     }
