@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -463,6 +464,61 @@ TEST_F(FreshSoundTableDeathTest, FirstStartUpRacedByTwoThreads) {
   EXPECT_EXIT(
       {
         race_the_first_start_up(dir);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A first start-up that fails while a second thread starts the library
+// too: the second thread waits for that attempt and gets its failure, for
+// the start-up is attempted once. Started alongside, the second attempt
+// would succeed and the first's clean-up then release the message buffer
+// under it, leaving a library that one thread was told is started and that
+// is not. The first attempt's header state fails (its allocation refused);
+// its report lets the second thread in, with allocation working again, and
+// waits a moment for it to finish, which it can only do without waiting
+// for the first.
+std::atomic<bool> second_may_start{false};
+std::atomic<bool> second_finished{false};
+
+// The first thread's report handler (each thread has its own).
+int let_the_second_in(int, const char*) {
+  if (second_may_start.load()) return 0;
+  mus_disarm_allocation_failure();
+  second_may_start.store(true);
+  for (int i = 0; i < 50 && !second_finished.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
+}
+
+void fail_the_first_start_up_during_a_second(const fixture::TempDir& dir) {
+  std::string path = dir.write("first.aif", stereo_aiff(3));
+  require(!sound_layer_ready(), "not started before the race");
+  int started[2] = {0, 0};
+  std::thread second([&] {
+    while (!second_may_start.load()) std::this_thread::yield();
+    started[1] = initialize_sound_layer();
+    second_finished.store(true);
+  });
+  std::thread first([&] {
+    mus_set_error_handler(let_the_second_in);
+    mus_arm_allocation_failure(1);  // the message buffer, then no header state
+    started[0] = initialize_sound_layer();
+    mus_disarm_allocation_failure();
+  });
+  first.join();
+  second_may_start.store(true);  // should the first attempt not have reported
+  second.join();
+  require(started[0] == -1, "the first attempt fails");
+  require(started[1] == -1, "the second thread gets the first attempt's failure");
+  require(!sound_layer_ready() && mus_error_buffer() == nullptr, "not started, no message buffer");
+  require(initialize_sound_layer() == -1 && mus_sound_chans(path.c_str()) == -1, "not attempted again");
+}
+
+TEST_F(FreshSoundTableDeathTest, FailedFirstStartUpIsTheSecondThreadsAnswerToo) {
+  EXPECT_EXIT(
+      {
+        fail_the_first_start_up_during_a_second(dir);
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
