@@ -106,14 +106,14 @@ thread_local HeldStart held_start;
 std::int64_t copy_from_held_start(std::int64_t position, std::size_t count, unsigned char* into) {
   const HeldStart& start = held_start;
   if (start.bytes == nullptr) return -1;
-  std::int64_t end = position + static_cast<std::int64_t>(count);
-  if (end > start.count) {
+  if (position >= start.count) return start.whole_file ? 0 : -1;
+  auto available = static_cast<std::size_t>(start.count - position);
+  if (count > available) {
     if (!start.whole_file) return -1;
-    end = start.count;
+    count = available;
   }
-  if (end <= position) return 0;
-  std::memcpy(into, start.bytes + position, static_cast<std::size_t>(end - position));
-  return end - position;
+  std::memcpy(into, start.bytes + position, count);
+  return static_cast<std::int64_t>(count);
 }
 
 template <typename Value>
