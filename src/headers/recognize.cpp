@@ -10,6 +10,7 @@
 #include "headers/headers.h"
 #include "headers/other_readers.h"
 #include "headers/reader_support.h"
+#include "io/os_calls.h"
 #include "platform/files.h"
 
 namespace {
@@ -363,8 +364,8 @@ int read_header_from_path(const char* path) {
     return -1;
   }
   int result = recognize_header(descriptor, path);
-  if (platform::close_file(descriptor) != 0) {
-    mus_report_error(mus_cant_close_file, "can't close file %d, %s: %s\n  [%s[%d] %s]", descriptor, path,
+  if (mus_os_close(descriptor) != 0) {
+    mus_report_error(mus_cant_close_file, "can't close %s: %s\n  [%s[%d] %s]", path,
                      platform::error_text(errno), MUS_LOC("headers"));
     return -1;
   }

@@ -9,6 +9,7 @@
 #include "headers/headers.h"
 #include "headers/writer_formats.h"
 #include "headers/writers_staging.h"
+#include "io/os_calls.h"
 #include "platform/files.h"
 
 bool mus_header_can_be_written(int header_type, int data_location, int samples, int data_format,
@@ -89,8 +90,8 @@ int write_header_to_path(const char* path, int header_type, int srate, int chans
   }
   int result =
       write_header_to_descriptor(descriptor, header_type, srate, chans, data_location, samples, data_format);
-  if (platform::close_file(descriptor) != 0) {
-    mus_report_error(mus_cant_close_file, "can't close file %d, %s: %s\n  [%s[%d] %s]", descriptor, path,
+  if (mus_os_close(descriptor) != 0) {
+    mus_report_error(mus_cant_close_file, "can't close %s: %s\n  [%s[%d] %s]", path,
                      platform::error_text(errno), MUS_LOC("headers"));
     return -1;
   }

@@ -11,16 +11,17 @@ ssize_t platform_read(int descriptor, void* bytes, std::size_t count) {
 ssize_t platform_write(int descriptor, const void* bytes, std::size_t count) {
   return static_cast<ssize_t>(platform::write_file(descriptor, bytes, count));
 }
-
 std::int64_t platform_seek(int descriptor, std::int64_t offset, int whence) {
   return platform::seek_file(descriptor, offset, whence);
 }
+int platform_close(int descriptor) { return platform::close_file(descriptor); }
 
 // Replaced by tests while no transfer runs; atomic so that every thread sees
 // one function or the other, never a torn pointer.
 std::atomic<mus_read_function_t> read_function{platform_read};
 std::atomic<mus_write_function_t> write_function{platform_write};
 std::atomic<mus_seek_function_t> seek_function{platform_seek};
+std::atomic<mus_close_function_t> close_function{platform_close};
 }  // namespace
 
 mus_read_function_t mus_set_read_function(mus_read_function_t function) {
@@ -35,6 +36,10 @@ mus_seek_function_t mus_set_seek_function(mus_seek_function_t function) {
   return seek_function.exchange(function != nullptr ? function : platform_seek);
 }
 
+mus_close_function_t mus_set_close_function(mus_close_function_t function) {
+  return close_function.exchange(function != nullptr ? function : platform_close);
+}
+
 ssize_t mus_os_read(int descriptor, void* bytes, std::size_t count) {
   return read_function.load(std::memory_order_relaxed)(descriptor, bytes, count);
 }
@@ -46,3 +51,5 @@ ssize_t mus_os_write(int descriptor, const void* bytes, std::size_t count) {
 std::int64_t mus_os_seek(int descriptor, std::int64_t offset, int whence) {
   return seek_function.load(std::memory_order_relaxed)(descriptor, offset, whence);
 }
+
+int mus_os_close(int descriptor) { return close_function.load(std::memory_order_relaxed)(descriptor); }

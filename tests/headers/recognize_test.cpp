@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "header_fixtures.h"
+#include "io/os_calls.h"
 
 namespace {
 
@@ -36,6 +39,32 @@ TEST_F(Recognize, MissingFileCannotBeOpened) {
   EXPECT_EQ(
       last_error().rfind("can't read header of " + path + ": No such file or directory\n  [headers[", 0), 0u)
       << last_error();
+}
+
+// A close that fails after closing, as a network file system's may when it
+// writes back late.
+int close_then_fail(int descriptor) {
+  ::close(descriptor);
+  errno = EIO;
+  return -1;
+}
+
+// The header was read, but the close failed: the read answers -1 and says
+// which file and why, in the system's words; with a close that works the
+// same file reads as usual and nothing is reported.
+TEST_F(Recognize, FailedCloseNamesTheFileAndTheReason) {
+  Bytes sun = Bytes{}.text(".snd").be32(24).be32(8).be32(3).be32(8000).be32(1).zeros(8);
+  mus_close_function_t previous = mus_set_close_function(close_then_fail);
+  int result = read(sun, "closing.snd");
+  mus_set_close_function(previous);
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(last_code(), mus_cant_close_file);
+  EXPECT_EQ(last_error().rfind("can't close " + path_ + ": Input/output error\n  [headers[", 0), 0u)
+      << last_error();
+  reports().clear();
+  EXPECT_EQ(read(sun, "closing.snd"), 0);
+  EXPECT_EQ(mus_header_type(), mus_next);
+  EXPECT_TRUE(reports().empty());
 }
 
 TEST_F(Recognize, OneToThreeBytesAreRaw) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "errors/alloc.h"
 #include "headers/headers.h"
+#include "io/os_calls.h"
 #include "support/bytes.h"
 #include "support/reports.h"
 
@@ -280,6 +282,31 @@ TEST(WriterRefusals, FileThatCannotBeCreatedIsCode11) {
   EXPECT_EQ(write_header_to_path(path.c_str(), mus_aifc, 44100, 2, 0, 0, mus_bshort), -1);
   EXPECT_TRUE(last_report_is(reports, mus_cant_open_file,
                              "can't write header of " + path + ": No such file or directory\n"));
+}
+
+int close_then_fail(int descriptor) {
+  ::close(descriptor);
+  errno = EIO;
+  return -1;
+}
+
+// The header is written, but the close fails: -1, and the report names the
+// file and the system's reason; with a close that works the same call
+// answers 0 and reports nothing.
+TEST(WriterRefusals, FailedCloseNamesTheFileAndTheReason) {
+  fixture::TempDir dir;
+  std::string path = dir.file("closing.snd");
+  fixture::ReportCapture reports;
+  mus_close_function_t previous = mus_set_close_function(close_then_fail);
+  int result = write_header_to_path(path.c_str(), mus_next, 8000, 1, 28, 0, mus_bshort);
+  mus_set_close_function(previous);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(
+      last_report_is(reports, mus_cant_close_file, "can't close " + path + ": Input/output error\n  ["));
+  EXPECT_EQ(fixture::read_file(path).size(), 28u);
+  reports.clear();
+  EXPECT_EQ(write_header_to_path(path.c_str(), mus_next, 8000, 1, 28, 0, mus_bshort), 0);
+  EXPECT_EQ(reports.last_code(), 0) << reports.last_text();
 }
 
 TEST(WriterRefusals, NoPathIsCode11) {
