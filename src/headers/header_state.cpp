@@ -11,6 +11,23 @@
 
 namespace {
 
+// The bytes one header read took from the file, where they lie in it: the
+// first pieces only, as many as there is room for (pieces beyond are not
+// kept, and so not checked).
+struct HeaderReadLog {
+  static constexpr int most_pieces = 64;
+  static constexpr int most_bytes = 4096;
+  struct Piece {
+    std::int64_t offset;
+    int length;
+    int start;  // in bytes
+  };
+  Piece pieces[most_pieces];
+  unsigned char bytes[most_bytes];
+  int piece_count;
+  int byte_count;
+};
+
 // One per thread that has initialised its state: the state of the header
 // that thread read last, and how many bytes at the front of header_buffer
 // came from the file in its last read into it (tests and fields beyond them
@@ -21,6 +38,7 @@ namespace {
 struct ThreadHeaderState {
   HeaderState state;
   int valid_bytes;
+  HeaderReadLog read_log;
   ThreadHeaderState* previous;
   ThreadHeaderState* next;
 };
@@ -170,6 +188,36 @@ int header_states_held() {
   return count;
 }
 
+void clear_header_read_log() {
+  HeaderReadLog& log = current().read_log;
+  log.piece_count = 0;
+  log.byte_count = 0;
+}
+
+void log_header_bytes_read(std::int64_t offset, const unsigned char* bytes, std::int64_t count) {
+  HeaderReadLog& log = current().read_log;
+  if (count <= 0 || offset < 0 || log.piece_count == HeaderReadLog::most_pieces ||
+      count > HeaderReadLog::most_bytes - log.byte_count)
+    return;
+  log.pieces[log.piece_count++] = {offset, static_cast<int>(count), log.byte_count};
+  std::memcpy(log.bytes + log.byte_count, bytes, static_cast<std::size_t>(count));
+  log.byte_count += static_cast<int>(count);
+}
+
+bool header_read_agrees(std::int64_t offset, const unsigned char* bytes, std::size_t count) {
+  const HeaderReadLog& log = current().read_log;
+  std::int64_t end = offset + static_cast<std::int64_t>(count);
+  for (int i = 0; i < log.piece_count; ++i) {
+    const HeaderReadLog::Piece& piece = log.pieces[i];
+    std::int64_t from = piece.offset > offset ? piece.offset : offset;
+    std::int64_t to = piece.offset + piece.length < end ? piece.offset + piece.length : end;
+    if (from < to && std::memcmp(log.bytes + piece.start + (from - piece.offset), bytes + (from - offset),
+                                 static_cast<std::size_t>(to - from)) != 0)
+      return false;
+  }
+  return true;
+}
+
 int header_buffer_valid_bytes() { return current().valid_bytes; }
 
 void set_header_buffer_valid_bytes(int count) {
@@ -203,6 +251,7 @@ int seek_and_read(int descriptor, std::int64_t position, int count) {
   std::int64_t got =
       platform::read_file(descriptor, own.state.header_buffer, static_cast<std::size_t>(count));
   own.valid_bytes = got < 0 ? 0 : static_cast<int>(got);
+  log_header_bytes_read(position, own.state.header_buffer, got);
   return static_cast<int>(got);
 }
 
@@ -212,9 +261,11 @@ int read_header_bytes_at(int descriptor, std::int64_t position, int count) {
   if (count > header_buffer_size) count = header_buffer_size;
   if (count < 0) count = 0;
   std::int64_t got = copy_from_held_start(position, static_cast<std::size_t>(count), own.state.header_buffer);
-  if (got < 0)
+  if (got < 0) {
     got = platform::read_file_at(descriptor, own.state.header_buffer, static_cast<std::size_t>(count),
                                  position);
+    log_header_bytes_read(position, own.state.header_buffer, got);
+  }
   own.valid_bytes = got < 0 ? 0 : static_cast<int>(got);
   return static_cast<int>(got);
 }

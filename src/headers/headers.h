@@ -87,6 +87,19 @@ bool header_start_held();
 // none for bytes of the held start.
 int read_header_bytes_at(int descriptor, std::int64_t position, int count);
 
+// ---- What a header read took from the file --------------------------------
+// Every read from the file of a header recognition (not those served from a
+// held start) is kept, with where it lies in the file, so that the caller can
+// tell afterwards whether the file still holds the bytes the facts were read
+// from: a write that lands while the header is read (which a file's status
+// may not show, as its times change as the write begins) gives facts of no
+// state the file ever had.
+void clear_header_read_log();
+void log_header_bytes_read(std::int64_t offset, const unsigned char* bytes, std::int64_t count);
+// True when, in [offset, offset + count), every byte the last header read
+// took from the file is the byte `bytes` holds there.
+bool header_read_agrees(std::int64_t offset, const unsigned char* bytes, std::size_t count);
+
 // ---- Type readers -----------------------------------------------------------
 int read_aiff_header(int descriptor, int form_offset);
 double ieee_80_to_double(const unsigned char* bytes);

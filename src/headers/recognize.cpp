@@ -305,11 +305,17 @@ int recognize_header(int descriptor, const char* name) {
   if (initialize_header_state() != 0) return -1;  // reported there
   HeaderState& hs = header_state();
   reset_before_recognition();
+  clear_header_read_log();
   Probe probe{descriptor, 0, name};
 
-  std::int64_t got = header_start_held()
-                         ? read_header_bytes_at(descriptor, 0, first_read_bytes)
-                         : platform::read_file(descriptor, hs.header_buffer, first_read_bytes);
+  std::int64_t got = -1;
+  if (header_start_held()) {
+    got = read_header_bytes_at(descriptor, 0, first_read_bytes);
+  } else {
+    // The file is read from its start.
+    got = platform::read_file(descriptor, hs.header_buffer, first_read_bytes);
+    log_header_bytes_read(0, hs.header_buffer, got);
+  }
   set_header_buffer_valid_bytes(got < 0 ? 0 : static_cast<int>(got));
   if (got < 0) {
     mus_report_error(mus_header_read_failed, "%s%sread header failed: %s!\n  [%s[%d] %s]", name_of(probe),

@@ -186,22 +186,32 @@ std::uint64_t digest_bytes(std::uint64_t hash, const unsigned char* bytes, std::
 }
 
 // The digest of the first `count` bytes of the file open as `descriptor`,
-// of which the first `held_count` are already in `held` (read at one moment
-// with the header); false when the rest cannot all be read. The position is
-// left alone.
-bool digest_of_start(int descriptor, std::int64_t count, const unsigned char* held, std::int64_t held_count,
-                     std::uint64_t* digest) {
+// as the file holds them now; false when they cannot all be read. With
+// `read_from`, also false when they are not the bytes the calling thread's
+// header read has just taken from the file: the first `held_count` bytes in
+// `held` (one read of the file's start) and whatever the walk read from the
+// file past them. The bytes are read again, rather than the held ones taken:
+// a write that lands while the start is read (which the file's status need
+// not show, as its times change when the write begins) can leave a header of
+// neither state in that one read. The position is left alone.
+bool digest_of_start(int descriptor, std::int64_t count, bool read_from, const unsigned char* held,
+                     std::int64_t held_count, std::uint64_t* digest) {
   std::uint64_t hash = 14695981039346656037ull;
-  std::int64_t offset = held_count < count ? held_count : count;
-  if (offset > 0) hash = digest_bytes(hash, held, static_cast<std::size_t>(offset));
   unsigned char block[4096];
-  while (offset < count) {
+  for (std::int64_t offset = 0; offset < count;) {
     std::int64_t left = count - offset;
     std::size_t wanted =
         left < static_cast<std::int64_t>(sizeof block) ? static_cast<std::size_t>(left) : sizeof block;
     std::int64_t got = platform::read_file_at(descriptor, block, wanted, offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
+    if (read_from) {
+      std::int64_t held_end = offset + got < held_count ? offset + got : held_count;
+      if (offset < held_end &&
+          std::memcmp(block, held + offset, static_cast<std::size_t>(held_end - offset)) != 0)
+        return false;
+      if (!header_read_agrees(offset, block, static_cast<std::size_t>(got))) return false;
+    }
     hash = digest_bytes(hash, block, static_cast<std::size_t>(got));
     offset += got;
   }
@@ -237,7 +247,7 @@ std::int64_t digested_bytes(const SoundFileEntry& facts) {
 bool header_unchanged(int descriptor, const SoundFileEntry& facts) {
   if (facts.header_bytes == 0) return true;
   std::uint64_t digest = 0;
-  return digest_of_start(descriptor, facts.header_bytes, nullptr, 0, &digest) &&
+  return digest_of_start(descriptor, facts.header_bytes, false, nullptr, 0, &digest) &&
          digest == facts.header_digest;
 }
 
@@ -266,21 +276,23 @@ SoundFileEntry facts_from_header_state() {
 }
 
 // A file that keeps changing while its header is read is read this many
-// times; the facts of the last read are then given but not kept.
+// times. When no read finds it holding still, no facts are given: a header
+// read at one moment with a length taken at another can describe a file that
+// never was (one state's channels and rate over another state's length).
 constexpr int header_reads = 4;
 
 // The bytes at the start of a file read in one call before its header is
-// walked: the whole header of most files, whose type readers and digest then
-// read nothing more.
+// walked: the whole header of most files, whose type readers then read
+// nothing more.
 constexpr std::size_t start_read_bytes = 4096;
 
 // Reads the header through `descriptor` until a read finds the file in the
 // same state before and after it (its status and its header bytes). The
-// header is walked, and its digest taken, from one read of the file's start
-// where the header lies within it. 1: the facts are of one state of the
-// file; 0: they were given, but the file did not hold still; -1: no header
-// could be read.
-int read_facts(int descriptor, platform::FileStatus status, SoundFileEntry* facts) {
+// header is walked from one read of the file's start where it lies within
+// it, and its bytes read once more for the digest. True with the facts of one state of the
+// file; false when no header could be read or the file never held still
+// (reported).
+bool read_facts(int descriptor, const char* path, platform::FileStatus status, SoundFileEntry* facts) {
   unsigned char start[start_read_bytes];
   for (int attempt = 1;; ++attempt) {
     std::size_t wanted = status.size < static_cast<std::int64_t>(sizeof start) && status.size >= 0
@@ -291,24 +303,34 @@ int read_facts(int descriptor, platform::FileStatus status, SoundFileEntry* fact
       // Fewer bytes than the start holds: the file ends with them.
       if (read_header_from_start(descriptor, status.size, start, held,
                                  held < static_cast<std::int64_t>(sizeof start)) == -1)
-        return -1;
+        return false;
     } else if (platform::seek_file(descriptor, 0, SEEK_SET) != 0 ||
                read_header_from_descriptor_of_length(descriptor, status.size) == -1) {
       // The read fails again there, and is reported.
-      return -1;
+      return false;
     }
     SoundFileEntry read = facts_from_header_state();
     read.identity = status;
     read.header_bytes = digested_bytes(read);
+    // The digest is of the bytes the facts were read from: when the file
+    // no longer holds them (a write landed during the read), the header is
+    // read again.
     bool digested =
-        digest_of_start(descriptor, read.header_bytes, start, held > 0 ? held : 0, &read.header_digest);
+        digest_of_start(descriptor, read.header_bytes, true, start, held > 0 ? held : 0, &read.header_digest);
     platform::FileStatus after;
-    if (platform::file_status(descriptor, &after) != 0) return -1;
-    *facts = read;
-    if (digested && platform::same_file_state(status, after)) return 1;
-    if (attempt == header_reads) return 0;
+    if (platform::file_status(descriptor, &after) != 0) return false;
+    if (digested && platform::same_file_state(status, after)) {
+      *facts = read;
+      return true;
+    }
+    if (attempt == header_reads) break;
     status = after;
   }
+  mus_report_error(mus_header_read_failed,
+                   "can't read header of %s: the file kept changing while it was read\n  [%s[%d] %s]", path,
+                   MUS_LOC("sound"));
+  errno = EAGAIN;
+  return false;
 }
 
 // Stores `facts` as the entry for `path`, in the lowest empty slot. A held
@@ -402,8 +424,7 @@ bool entry_for_descriptor(int descriptor, const char* path, const platform::File
   }
   initialize_sound_layer();
   SoundFileEntry read;
-  int result = sound_layer_ready() ? read_facts(descriptor, status, &read) : -1;
-  if (result == -1) {
+  if (!sound_layer_ready() || !read_facts(descriptor, path, status, &read)) {
     discard_entry(path);
     return false;
   }
@@ -412,7 +433,7 @@ bool entry_for_descriptor(int descriptor, const char* path, const platform::File
   if (read.samples < data_bytes / 4) data_bytes = read.samples * 4;
   read.full_scale_words =
       words_at_full_scale(descriptor, read.data_format, read.data_location, data_bytes) ? 1 : 0;
-  if (result == 1 && !store_entry(path, read)) return false;
+  if (!store_entry(path, read)) return false;
   *facts = read;
   return true;
 }

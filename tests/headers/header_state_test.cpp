@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "headers/headers.h"
 #include "support/bytes.h"
@@ -30,6 +33,41 @@ TEST(HeaderState, InitializeOnceAndBufferHelpersRespectValidBytes) {
   EXPECT_EQ(seek_and_read(fd, 0, -1), 0);
   EXPECT_EQ(header_buffer_valid_bytes(), 0);
   close(fd);
+}
+
+// A header read keeps the bytes it took from the file, where they lie, so
+// that they can be held against the file as it is afterwards; bytes it took
+// from a start its caller held are not the file's to check.
+TEST(HeaderState, AHeaderReadKeepsTheBytesItTookFromTheFile) {
+  ASSERT_EQ(initialize_header_state(), 0);
+  fixture::TempDir dir;
+  std::vector<std::uint8_t> file =
+      fixture::Bytes{}.text(".snd").be32(24).be32(16).be32(3).be32(8000).be32(1).zeros(16).data();
+  std::string path = dir.write("kept.snd", file);
+  ASSERT_EQ(read_header_from_path(path.c_str()), 0);
+  const unsigned char* bytes = file.data();
+  EXPECT_TRUE(header_read_agrees(0, bytes, file.size()));
+  EXPECT_TRUE(header_read_agrees(16, bytes + 16, 8));
+  std::vector<std::uint8_t> changed = file;
+  changed[12] ^= 1;  // the rate
+  EXPECT_FALSE(header_read_agrees(0, changed.data(), changed.size()));
+  EXPECT_FALSE(header_read_agrees(8, changed.data() + 8, 8));
+  EXPECT_TRUE(header_read_agrees(16, changed.data() + 16, 8));  // not where it changed
+  // Past what the read took (its first 32 bytes), anything agrees.
+  changed = file;
+  changed[36] ^= 1;
+  EXPECT_TRUE(header_read_agrees(0, changed.data(), changed.size()));
+
+  int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_header_from_start(fd, static_cast<std::int64_t>(file.size()), bytes,
+                                   static_cast<std::int64_t>(file.size()), true),
+            0);
+  close(fd);
+  EXPECT_EQ(mus_header_srate(), 8000);
+  changed = file;
+  changed[12] ^= 1;
+  EXPECT_TRUE(header_read_agrees(0, changed.data(), changed.size()));
 }
 
 TEST(HeaderState, AccessorsOutsideTheArraysGiveMinusOne) {
