@@ -524,6 +524,28 @@ TEST_F(FreshSoundTableDeathTest, FailedFirstStartUpIsTheSecondThreadsAnswerToo) 
       ::testing::ExitedWithCode(0), "");
 }
 
+// A host that closed its standard input gets descriptor 0 for the next file
+// it opens: a file opened there reads, and a header is written there, like
+// any other.
+TEST_F(FreshSoundTableDeathTest, FileOpenedAsDescriptorZero) {
+  EXPECT_EXIT(
+      {
+        std::string path = dir.write("zero.aif", stereo_aiff(3));
+        std::string written = dir.file("zero.snd");
+        require(initialize_sound_layer() == 0, "initialised");
+        close(0);
+        require(mus_sound_chans(path.c_str()) == 2, "facts read through descriptor 0");
+        require(read_header_from_path(path.c_str()) == 0 && mus_header_chans() == 2, "header read");
+        require(write_header_to_path(written.c_str(), mus_next, 8000, 1, 0, 10, mus_bshort) == 0, "written");
+        int descriptor = mus_sound_open_input(path.c_str());
+        require(descriptor == 0, "opened as descriptor 0");
+        require(mus_sound_close_input(descriptor) == 0, "closed");
+        require(mus_sound_chans(written.c_str()) == 1, "the written header reads");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FreshSoundTableDeathTest, FailedSlotGrowthLeavesNoEntry) {
   EXPECT_EXIT(
       {
