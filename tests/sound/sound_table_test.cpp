@@ -546,6 +546,27 @@ TEST_F(FreshSoundTableDeathTest, FileOpenedAsDescriptorZero) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The table released (as the module is) holds nothing and starts again
+// from no slots, slot 0 first.
+TEST_F(FreshSoundTableDeathTest, ReleasedTableStartsAgainFromNoSlots) {
+  EXPECT_EXIT(
+      {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 17; ++i)
+          paths.push_back(dir.write("f" + std::to_string(i) + ".aif", stereo_aiff(1)));
+        for (const std::string& path : paths) require(mus_sound_chans(path.c_str()) == 2, "entry made");
+        require(sound_table_slot_count() == 32, "two growths");
+        release_sound_table();
+        require(sound_table_slot_count() == 0 && sound_table_entry_at(0) == nullptr, "no slots");
+        require(sound_table_find(paths[16].c_str()) == nullptr, "no entry in the index");
+        require(mus_sound_chans(paths[16].c_str()) == 2, "read again");
+        require(sound_table_slot_count() == 16 && sound_table_find(paths[16].c_str())->table_index == 0,
+                "slot 0 of 16");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FreshSoundTableDeathTest, FailedSlotGrowthLeavesNoEntry) {
   EXPECT_EXIT(
       {
