@@ -11,6 +11,10 @@ ssize_t platform_read(int descriptor, void* bytes, std::size_t count) {
 ssize_t platform_write(int descriptor, const void* bytes, std::size_t count) {
   return static_cast<ssize_t>(platform::write_file(descriptor, bytes, count));
 }
+
+std::int64_t platform_read_at(int descriptor, void* bytes, std::size_t count, std::int64_t offset) {
+  return platform::read_file_at(descriptor, bytes, count, offset);
+}
 std::int64_t platform_seek(int descriptor, std::int64_t offset, int whence) {
   return platform::seek_file(descriptor, offset, whence);
 }
@@ -20,6 +24,7 @@ int platform_close(int descriptor) { return platform::close_file(descriptor); }
 // one function or the other, never a torn pointer.
 std::atomic<mus_read_function_t> read_function{platform_read};
 std::atomic<mus_write_function_t> write_function{platform_write};
+std::atomic<mus_read_at_function_t> read_at_function{platform_read_at};
 std::atomic<mus_seek_function_t> seek_function{platform_seek};
 std::atomic<mus_close_function_t> close_function{platform_close};
 }  // namespace
@@ -30,6 +35,10 @@ mus_read_function_t mus_set_read_function(mus_read_function_t function) {
 
 mus_write_function_t mus_set_write_function(mus_write_function_t function) {
   return write_function.exchange(function != nullptr ? function : platform_write);
+}
+
+mus_read_at_function_t mus_set_read_at_function(mus_read_at_function_t function) {
+  return read_at_function.exchange(function != nullptr ? function : platform_read_at);
 }
 
 mus_seek_function_t mus_set_seek_function(mus_seek_function_t function) {
@@ -46,6 +55,10 @@ ssize_t mus_os_read(int descriptor, void* bytes, std::size_t count) {
 
 ssize_t mus_os_write(int descriptor, const void* bytes, std::size_t count) {
   return write_function.load(std::memory_order_relaxed)(descriptor, bytes, count);
+}
+
+std::int64_t mus_os_read_at(int descriptor, void* bytes, std::size_t count, std::int64_t offset) {
+  return read_at_function.load(std::memory_order_relaxed)(descriptor, bytes, count, offset);
 }
 
 std::int64_t mus_os_seek(int descriptor, std::int64_t offset, int whence) {

@@ -13,6 +13,7 @@
 #include "headers/header_state.h"
 #include "headers/headers.h"
 #include "io/io.h"
+#include "io/os_calls.h"
 #include "platform/files.h"
 #include "sound/sound.h"
 #include "sound/word_scale.h"
@@ -202,7 +203,7 @@ bool digest_of_start(int descriptor, std::int64_t count, bool read_from, const u
     std::int64_t left = count - offset;
     std::size_t wanted =
         left < static_cast<std::int64_t>(sizeof block) ? static_cast<std::size_t>(left) : sizeof block;
-    std::int64_t got = platform::read_file_at(descriptor, block, wanted, offset);
+    std::int64_t got = mus_os_read_at(descriptor, block, wanted, offset);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     if (read_from) {
@@ -225,8 +226,7 @@ bool digest_of_start(int descriptor, std::int64_t count, bool read_from, const u
 std::int64_t read_start(int descriptor, unsigned char* start, std::size_t size) {
   std::size_t got = 0;
   while (got < size) {
-    std::int64_t read =
-        platform::read_file_at(descriptor, start + got, size - got, static_cast<std::int64_t>(got));
+    std::int64_t read = mus_os_read_at(descriptor, start + got, size - got, static_cast<std::int64_t>(got));
     if (read < 0 && errno == EINTR) continue;
     if (read < 0) return -1;
     if (read == 0) break;

@@ -21,6 +21,7 @@
 #include "headers/header_type.h"
 #include "headers/headers.h"
 #include "io/io.h"
+#include "io/os_calls.h"
 #include "platform/files.h"
 #include "sound/sound.h"
 #include "support/bytes.h"
@@ -292,6 +293,87 @@ TEST_F(SoundTable, OpenInputRegistersTheDescriptorAtTheFirstSample) {
   EXPECT_EQ(right[1], -512);
   EXPECT_EQ(mus_sound_close_input(fd), 0);
   EXPECT_EQ(mus_file_entry(fd), nullptr);
+}
+
+// The table's reads at an offset (of a file's start and of the header bytes
+// its digest covers), interrupted every other time or failing with EIO; both
+// give up after 100 calls, so that a reader that kept asking ends.
+int reads_at = 0;
+std::int64_t every_other_read_interrupted(int descriptor, void* bytes, std::size_t count,
+                                          std::int64_t offset) {
+  if (++reads_at > 100) return 0;
+  if (reads_at % 2 == 1) {
+    errno = EINTR;
+    return -1;
+  }
+  return pread(descriptor, bytes, count, offset);
+}
+std::int64_t failing_read(int, void*, std::size_t, std::int64_t) {
+  if (++reads_at > 100) return 0;
+  errno = EIO;
+  return -1;
+}
+
+// An interrupted read is made again: the entry is made, and the next
+// question finds it unchanged (its digest read again, interrupted too).
+TEST_F(SoundTable, InterruptedReadsAreMadeAgain) {
+  std::string path = dir.write("interrupted.aif", stereo_aiff(10));
+  reads_at = 0;
+  mus_read_at_function_t previous = mus_set_read_at_function(every_other_read_interrupted);
+  int chans = mus_sound_chans(path.c_str());
+  const SoundFileEntry* entry = sound_table_find(path.c_str());
+  int reads_for_the_entry = reads_at;
+  int srate = mus_sound_srate(path.c_str());
+  const SoundFileEntry* found = sound_table_find(path.c_str());
+  mus_set_read_at_function(previous);
+  EXPECT_EQ(chans, 2);
+  EXPECT_EQ(srate, 44100);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(found, entry);  // the same entry, not one made again
+  EXPECT_GE(reads_for_the_entry, 2);
+  EXPECT_GT(reads_at, reads_for_the_entry);
+}
+
+// Reads of the start and of the digest that fail: the header read another
+// way cannot be checked against the file's bytes, so the question gets no
+// answer (with a report) and no entry is kept, and no read is tried again
+// and again.
+TEST_F(SoundTable, FailedReadsKeepNoEntry) {
+  std::string path = dir.write("unreadable.aif", stereo_aiff(10));
+  reads_at = 0;
+  mus_read_at_function_t previous = mus_set_read_at_function(failing_read);
+  int chans = mus_sound_chans(path.c_str());
+  mus_set_read_at_function(previous);
+  EXPECT_EQ(chans, -1);
+  EXPECT_EQ(sound_table_find(path.c_str()), nullptr);
+  EXPECT_LE(reads_at, 8);  // the start and the digest, for each of the header's reads
+}
+
+std::int64_t first_read_failing(int descriptor, void* bytes, std::size_t count, std::int64_t offset) {
+  if (++reads_at == 1) {
+    errno = EIO;
+    return -1;
+  }
+  return pread(descriptor, bytes, count, offset);
+}
+
+// A read of the start that fails once: the header read another way makes
+// an entry whose digest is that of the file's own bytes, so that the next
+// question finds it unchanged. (A NIST file read first leaves other bytes
+// where the start is read.)
+TEST_F(SoundTable, EntryAfterAFailedStartReadIsFoundAgain) {
+  std::string other = dir.write("other.nist", fixture::nist_file(1, 8000, 2, "10", 1, Bytes{}.zeros(2)));
+  std::string path = dir.write("start.aif", stereo_aiff(10));
+  mus_sound_chans(other.c_str());
+  reads_at = 0;
+  mus_read_at_function_t previous = mus_set_read_at_function(first_read_failing);
+  int chans = mus_sound_chans(path.c_str());
+  mus_set_read_at_function(previous);
+  EXPECT_EQ(chans, 2);
+  const SoundFileEntry* entry = sound_table_find(path.c_str());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(mus_sound_srate(path.c_str()), 44100);
+  EXPECT_EQ(sound_table_find(path.c_str()), entry);
 }
 
 TEST_F(SoundTable, DiscardEntry) {
