@@ -268,6 +268,43 @@ TEST_F(NistReader, HeaderLengthIsTheEightBytesAfterTheMagic) {
   EXPECT_EQ(mus_header_srate(), 8000);
 }
 
+// A field's number after more blanks or a tab, a type marker without its
+// letter, and a sample_count whose text starts with "s" (taken as the
+// packed forms' count of 2).
+TEST_F(NistReader, FieldTextAsItComes) {
+  ASSERT_EQ(read(nist("sample_rate -i  \t16000\nchannel_count - 2\nsample_n_bytes -i 2\n"
+                      "sample_count -s9 shortpack\nend_head\n",
+                      1024, 16)),
+            0);
+  EXPECT_EQ(mus_header_srate(), 16000);
+  EXPECT_EQ(mus_header_chans(), 2);
+  EXPECT_EQ(mus_header_samples(), 2);  // not the 8 of the whole data
+}
+
+// A field that runs to the header's end without a line break ends there:
+// the first byte of the data is not taken into it.
+TEST_F(NistReader, LastFieldEndsAtTheHeaderEnd) {
+  std::string last = "sample_rate -i 8000";
+  std::string fields = "channel_count -i 1\n";
+  fields += std::string(100 - 16 - fields.size() - last.size() - 1, ' ') + "\n" + last;
+  Bytes bytes = nist(fields, 100);
+  bytes.text("5555");
+  ASSERT_EQ(bytes.size(), std::size_t{104});
+  ASSERT_EQ(read(bytes), 0);
+  EXPECT_EQ(mus_header_srate(), 8000);
+}
+
+// A sample count far past any stream saturates at 2^32 before it is weighed
+// by the widest sample, so that the product stays inside 64 bits (its
+// readers refuse such a count).
+TEST_F(NistReader, HugeCountTimesTheWidestSample) {
+  ASSERT_EQ(read(nist("channel_count -i 1\nsample_n_bytes -i 2147483647\nsample_count -i 99999999999999\n"
+                      "end_head\n",
+                      1024, 16)),
+            0);
+  EXPECT_EQ(mus_header_samples(), (std::int64_t{1} << 32) * 2147483647);
+}
+
 TEST_F(NistReader, NonsenseNumbers) {
   ASSERT_EQ(read(Bytes{}.text("NIST_1A\n   abcd\nsample_rate -i 8000\nend_head\n").pad_to(100)), 0);
   EXPECT_EQ(mus_header_data_location(), 0);
