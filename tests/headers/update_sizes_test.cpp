@@ -103,6 +103,23 @@ TEST_F(UpdateSizes, NistSampleCountCountsAllChannels) {
   EXPECT_NE(text.find("\nsample_byte_format -s2 01\n"), std::string::npos);
 }
 
+// The NIST header is written anew with the comment it held.
+TEST_F(UpdateSizes, NistCommentIsKept) {
+  std::string path = dir_.file("commented.nist");
+  int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(descriptor, 0);
+  ASSERT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort, "kept text"), 0);
+  close(descriptor);
+  std::vector<std::uint8_t> bytes = fixture::read_file(path);
+  bytes.insert(bytes.end(), 20, 0x5A);
+  fixture::write_file(path, bytes);
+  ASSERT_EQ(update_file(path, mus_nist, 20), 0);
+  std::vector<std::uint8_t> updated = fixture::read_file(path);
+  std::string header(updated.begin(), updated.begin() + 1024);
+  EXPECT_NE(header.find("\ncomment -s9 kept text\n"), std::string::npos) << header;
+  EXPECT_NE(header.find("\nsample_count -i 10\n"), std::string::npos) << header;
+}
+
 TEST_F(UpdateSizes, SunAfterNoDataAndIrcamStayUnchanged) {
   for (int headerType : {mus_next, mus_ircam}) {
     std::string path = new_file(headerType, 1, mus_bshort, headerType == mus_next ? 0 : 200);
