@@ -440,19 +440,25 @@ TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
     int dataFormat;
     std::size_t offset;  // where the header is damaged after it was written
     Bytes damage;
+    const char* reason;  // the report's, before "; nothing written"
   };
   const Case cases[] = {
-      {"FORM id gone", mus_aifc, mus_bshort, 0, Bytes{}.text("MROF")},
-      {"COMM id gone: no channels", mus_aifc, mus_bshort, 24, Bytes{}.text("XXXX")},
-      {"SSND id gone", mus_aifc, mus_bshort, 98, Bytes{}.text("XXXX")},
-      {"INST size beyond the FORM: no SSND", mus_aifc, mus_bshort, 74, Bytes{}.be32(0x00100000)},
-      {"FORM size beyond the file: chunks confused", mus_aifc, mus_bshort, 4, Bytes{}.be32(0x7FFFFFF0)},
-      {"no channels in COMM", mus_aifc, mus_bshort, 32, Bytes{}.be16(0)},
-      {"unknown compression", mus_aifc, mus_bshort, 50, Bytes{}.text("ima5")},
-      {"NIST magic gone", mus_nist, mus_lshort, 0, Bytes{}.text("TSIN")},
-      {"NIST field name of 80 characters", mus_nist, mus_lshort, 16, Bytes{}.fill(90, 'a')},
-      {"NIST header of another length", mus_nist, mus_lshort, 8, Bytes{}.text("   2048")},
-      {"NIST without channels", mus_nist, mus_lshort, 30, Bytes{}.text("0")},
+      {"FORM id gone", mus_aifc, mus_bshort, 0, Bytes{}.text("MROF"), "no FORM container at its start"},
+      {"COMM id gone: no channels", mus_aifc, mus_bshort, 24, Bytes{}.text("XXXX"), "no channels"},
+      {"SSND id gone", mus_aifc, mus_bshort, 98, Bytes{}.text("XXXX"), "no COMM or SSND chunk"},
+      {"INST size beyond the FORM: no SSND", mus_aifc, mus_bshort, 74, Bytes{}.be32(0x00100000),
+       "no COMM or SSND chunk"},
+      {"FORM size beyond the file: chunks confused", mus_aifc, mus_bshort, 4, Bytes{}.be32(0x7FFFFFF0),
+       "reading it again failed"},
+      {"no channels in COMM", mus_aifc, mus_bshort, 32, Bytes{}.be16(0), "no channels"},
+      {"unknown compression", mus_aifc, mus_bshort, 50, Bytes{}.text("ima5"),
+       "its sample format has no data format"},
+      {"NIST magic gone", mus_nist, mus_lshort, 0, Bytes{}.text("TSIN"), "no NIST text at its start"},
+      {"NIST field name of 80 characters", mus_nist, mus_lshort, 16, Bytes{}.fill(90, 'a'),
+       "reading it again failed"},
+      {"NIST header of another length", mus_nist, mus_lshort, 8, Bytes{}.text("   2048"),
+       "its length is not 1024 bytes"},
+      {"NIST without channels", mus_nist, mus_lshort, 30, Bytes{}.text("0"), "no channels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -468,7 +474,8 @@ TEST_F(UpdateSizes, UntrustedHeaderIsNotWrittenAndTheFailureReported) {
     EXPECT_EQ(fixture::read_file(path), bytes);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.last_code(), mus_header_read_failed);
-    EXPECT_NE(reports.last_text().find("nothing written"), std::string::npos) << reports.last_text();
+    EXPECT_NE(reports.last_text().find(std::string(": ") + c.reason + "; nothing written"), std::string::npos)
+        << reports.last_text();
   }
 }
 
