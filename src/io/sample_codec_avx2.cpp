@@ -143,6 +143,7 @@ struct Avx2 {
                                      8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     return _mm256_shuffle_epi8(v, order);
   }
+  static void store_s24(unsigned char* out, I v) { store_twelves(out, low_threes(v)); }
   // 32-bit words to 24-bit PCM, 8 at a time: the normalized words lose their
   // low byte, the others are held to the 24-bit range.
   template <bool BigEndian, bool Full>

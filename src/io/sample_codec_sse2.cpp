@@ -88,6 +88,15 @@ struct Sse2 {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
   }
   static I splat32(int x) { return _mm_set1_epi32(x); }
+  // Lane i's 3 bytes moved down by i bytes to 3i; one store of 16 bytes.
+  static void store_s24(unsigned char* p, I v) {
+    const I low3 = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+    I packed = _mm_and_si128(v, low3);
+    packed = _mm_or_si128(packed, _mm_srli_si128(_mm_and_si128(v, _mm_slli_si128(low3, 4)), 1));
+    packed = _mm_or_si128(packed, _mm_srli_si128(_mm_and_si128(v, _mm_slli_si128(low3, 8)), 2));
+    packed = _mm_or_si128(packed, _mm_srli_si128(_mm_and_si128(v, _mm_slli_si128(low3, 12)), 3));
+    store(p, packed);
+  }
   static I narrow(D a, D b) { return _mm_castps_si128(_mm_movelh_ps(_mm_cvtpd_ps(a), _mm_cvtpd_ps(b))); }
 };
 

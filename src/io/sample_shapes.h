@@ -477,6 +477,8 @@ struct Pcm8Source {
 //   flip_top_bits16    the top bit of every 16-bit lane flipped
 //   cmpgt32(a, b), select(mask, a, b), splat32   32-bit lane compares and choices
 //   narrow(D, D)       the double lanes of both, in order, rounded to one vector of floats
+//   store_s24(p, I)    the low 3 bytes of every 32-bit lane, packed, at p (and
+//                      up to 4 bytes past them overwritten)
 //   packed24_to_pcm16<BigEndian>, pcm16_to_packed24<BigEndian>, words_to_s24<BigEndian,
 //   Full>, packed24_be_to_s24, packed24_to_s32<BigEndian>, floats_to_s24<BigEndian>
 //                      kernels of the set's own
@@ -728,8 +730,22 @@ void to_host_strided(const unsigned char* __restrict bytes, std::size_t stride_b
 // the 32-bit words to 32-bit PCM (the normalized ones as they are, the others
 // moved up by 8 bits, held to the 32-bit range), doubles to floats (rounded
 // to nearest, an infinity beyond the largest float, as the scalar conversion
-// gives), and packed 24-bit samples as they are into 24-bit PCM; the rest
+// gives), doubles to 24- and 32-bit PCM (held and truncated as the scalar
+// conversion does), and packed 24-bit samples as they are into 24-bit PCM; the rest
 // with the set's own byte-shuffle kernels, where it has them.
+// Doubles to int32 as held_integer makes them, 2 x Ops::bytes / 8 at a time:
+// x scale, NaN to 0, held to [low, high] (both exact in a double), truncated
+// toward zero.
+template <typename Ops, bool BigEndian>
+typename Ops::I held_doubles(const unsigned char* p, double scale, double low, double high) {
+  auto held = [&](const unsigned char* q) {
+    auto value = Ops::as_double(words64<Ops, BigEndian>(Ops::load(q)));
+    auto scaled = Ops::zero_nan(Ops::mul(value, Ops::splat_d(scale)));
+    return Ops::min(Ops::max(scaled, Ops::splat_d(low)), Ops::splat_d(high));
+  };
+  return Ops::truncate(held(p), held(p + Ops::bytes));
+}
+
 template <typename Ops, typename Sample, typename Host>
 std::size_t to_host_vector(const unsigned char* __restrict bytes, unsigned char* __restrict pcm,
                            std::size_t count) {
@@ -737,10 +753,18 @@ std::size_t to_host_vector(const unsigned char* __restrict bytes, unsigned char*
   constexpr std::size_t lanes = Ops::bytes / 4;
   std::size_t k = 0;
   if constexpr (Sample::is_float) {
+    constexpr bool big = Sample::big_endian;
     if constexpr (Sample::bytes == 4 && std::is_same_v<Host, Pcm24Host>) {
       k = Ops::template floats_to_s24<Sample::big_endian>(bytes, pcm, count);
+    } else if constexpr (Sample::bytes == 8 && std::is_same_v<Host, Pcm32Host>) {
+      for (; k + lanes <= count; k += lanes)
+        Ops::store(pcm + 4 * k, held_doubles<Ops, big>(bytes + 8 * k, 2147483648.0, INT32_MIN, INT32_MAX));
+    } else if constexpr (Sample::bytes == 8 && std::is_same_v<Host, Pcm24Host>) {
+      // store_s24 writes up to 4 bytes past its samples: two samples' room.
+      for (; k + lanes + 2 <= count; k += lanes)
+        Ops::store_s24(pcm + 3 * k, held_doubles<Ops, big>(bytes + 8 * k, mus_internal_full_scale,
+                                                           internal_min, internal_max));
     } else if constexpr (Sample::bytes == 8 && std::is_same_v<Host, Float32Host>) {
-      constexpr bool big = Sample::big_endian;
       for (; k + lanes <= count; k += lanes) {
         const unsigned char* p = bytes + 8 * k;
         auto low = Ops::as_double(words64<Ops, big>(Ops::load(p)));

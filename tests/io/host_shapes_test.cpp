@@ -183,7 +183,14 @@ void plant_extremes(int format, std::vector<std::uint8_t>& bytes, int stride) {
     }
     ordered(0x7FA00001u);  // a signalling NaN: its bits must pass unchanged
   } else if (is_double(format)) {
-    for (double value : {1.0, -1.0, 2.5, 1e300, -1e300, 3.4028235e38, 1.0 / 3.0, std::nan("")}) {
+    // Besides, the clipping points of 24- and 32-bit PCM from either side,
+    // infinities, signed zero and NaN, and the smallest denormals.
+    const double inf = std::numeric_limits<double>::infinity(),
+                 tiny = std::numeric_limits<double>::denorm_min();
+    for (double value : {1.0,         -1.0,         2.5,          1e300,       -1e300,       3.4028235e38,
+                         1.0 / 3.0,   std::nan(""), inf,          -inf,        -0.0,         -std::nan(""),
+                         tiny,        -tiny,        1 - 0x1p-31,  1 - 0x1p-32, -1 - 0x1p-32, -1 + 0x1p-31,
+                         1 - 0x1p-23, 1 - 0x1p-24,  -1 - 0x1p-24, -1 + 0x1p-23}) {
       std::uint64_t bits;
       std::memcpy(&bits, &value, sizeof bits);
       ordered(bits);

@@ -83,6 +83,11 @@ std::vector<unsigned char> edge_samples(int format) {
                            std::numeric_limits<double>::quiet_NaN(),
                            -std::numeric_limits<double>::quiet_NaN(),
                            std::numeric_limits<double>::denorm_min(),
+                           -std::numeric_limits<double>::denorm_min(),
+                           1 - 0x1p-31,  // the clipping points of 32-bit PCM
+                           1 - 0x1p-32,
+                           -1 - 0x1p-32,
+                           -1 + 0x1p-31,
                            4096.0,
                            -4096.0};
   const std::int64_t integers[] = {0,         1,          -1,          255,      256,
