@@ -88,6 +88,21 @@ constexpr std::array<std::array<std::int16_t, 2>, 128> steps2 = {
      {12240, 32767}, {12786, 32767}, {13356, 32767}, {13953, 32767}, {14576, 32767}, {15226, 32767},
      {15906, 32767}, {16615, 32767}}};
 
+// Each row widened to every code: a negative code's step is its mirror's,
+// negated and less one, so that a code looks its step up without a branch.
+template <std::size_t Width>
+constexpr std::array<std::array<std::int16_t, 2 * Width>, 128> signed_steps(
+    const std::array<std::array<std::int16_t, Width>, 128>& steps) {
+  std::array<std::array<std::int16_t, 2 * Width>, 128> rows{};
+  for (std::size_t r = 0; r < 128; ++r)
+    for (std::size_t code = 0; code < 2 * Width; ++code)
+      rows[r][code] =
+          static_cast<std::int16_t>(code < Width ? steps[r][code] : -1 - steps[r][2 * Width - 1 - code]);
+  return rows;
+}
+constexpr auto signedSteps3 = signed_steps(steps3);
+constexpr auto signedSteps2 = signed_steps(steps2);
+
 struct ChannelState {
   std::int32_t index = 0;     // step index
   std::int32_t level = 0;     // the running reconstruction the next step adds to
@@ -97,12 +112,11 @@ struct ChannelState {
 };
 
 // The step of a code, and the index's move.
-template <std::size_t Width>
-inline std::int32_t step(ChannelState& c, std::size_t code,
-                         const std::array<std::array<std::int16_t, Width>, 128>& steps,
-                         const std::array<std::int32_t, 2 * Width>& indexSteps) {
-  const std::array<std::int16_t, Width>& row = steps[static_cast<std::size_t>((c.index >> 4) & 0x7F)];
-  std::int32_t value = code < Width ? row[code] : -1 - row[2 * Width - 1 - code];
+template <std::size_t Codes>
+inline std::int32_t step(ChannelState& c, std::uint32_t code,
+                         const std::array<std::array<std::int16_t, Codes>, 128>& steps,
+                         const std::array<std::int32_t, Codes>& indexSteps) {
+  std::int32_t value = steps[static_cast<std::size_t>((c.index >> 4) & 0x7F)][code];
   c.index = std::max(c.index + indexSteps[code] - (c.index >> 5), 0);
   return value;
 }
@@ -127,11 +141,9 @@ inline std::int32_t mace3_sample(ChannelState& c, std::int32_t stepValue) {
 inline void mace6_samples(ChannelState& c, std::int32_t stepValue, std::int32_t* out, std::size_t stride) {
   // The leak grows while the steps keep their sign and shrinks when it
   // changes.
-  if ((c.previous ^ stepValue) >= 0) {
-    c.factor = std::min(c.factor + 506, 32767);
-  } else {
-    c.factor = c.factor - 314 < -32768 ? -32767 : c.factor - 314;
-  }
+  std::int32_t grown = std::min(c.factor + 506, 32767);
+  std::int32_t shrunk = c.factor - 314 < -32768 ? -32767 : c.factor - 314;
+  c.factor = (c.previous ^ stepValue) >= 0 ? grown : shrunk;
   std::int32_t current = clip(stepValue + c.level);
   c.level = (current * c.factor) >> 15;
   current >>= 1;
@@ -143,6 +155,34 @@ inline void mace6_samples(ChannelState& c, std::int32_t stepValue, std::int32_t*
 }
 
 enum class Ratio { three, six };
+
+// One channel's codes through `packets` packets: its bytes `inStride` apart,
+// its samples `stride` apart. The state lives in a local for the run, so
+// that the stores of samples do not make the compiler reload it.
+template <Ratio R>
+inline void decode_channel(ChannelState& state, const std::uint8_t* in, std::size_t inStride,
+                           std::int32_t* out, std::size_t stride, std::size_t packets) {
+  ChannelState c = state;
+  for (std::size_t p = 0; p < packets; ++p) {
+    if constexpr (R == Ratio::three) {
+      for (std::size_t k = 0; k < 2; ++k) {
+        std::uint32_t b = in[k];
+        out[0] = mace3_sample(c, step(c, b & 7u, signedSteps3, indexSteps3));
+        out[stride] = mace3_sample(c, step(c, (b >> 3) & 3u, signedSteps2, indexSteps2));
+        out[2 * stride] = mace3_sample(c, step(c, b >> 5, signedSteps3, indexSteps3));
+        out += 3 * stride;
+      }
+    } else {
+      std::uint32_t b = in[0];
+      mace6_samples(c, step(c, b >> 5, signedSteps3, indexSteps3), out, stride);
+      mace6_samples(c, step(c, (b >> 3) & 3u, signedSteps2, indexSteps2), out + 2 * stride, stride);
+      mace6_samples(c, step(c, b & 7u, signedSteps3, indexSteps3), out + 4 * stride, stride);
+      out += 6 * stride;
+    }
+    in += inStride;
+  }
+  state = c;
+}
 
 template <Ratio R>
 class MaceDecoder final : public Decoder {
@@ -164,30 +204,16 @@ class MaceDecoder final : public Decoder {
       std::fill(samples.begin(), samples.end(), 0);
       return;
     }
-    const std::uint8_t* in = packet.data();
-    std::int32_t* frames = samples.data();
-    for (std::size_t p = 0; p < packets; ++p) {
-      for (std::size_t ch = 0; ch < channels_; ++ch) {
-        ChannelState& c = states_[ch];
-        std::int32_t* out = frames + ch;
-        if constexpr (R == Ratio::three) {
-          for (std::size_t k = 0; k < 2; ++k) {
-            std::uint8_t b = in[2 * ch + k];
-            out[0] = mace3_sample(c, step(c, b & 7u, steps3, indexSteps3));
-            out[channels_] = mace3_sample(c, step(c, (b >> 3) & 3u, steps2, indexSteps2));
-            out[2 * channels_] = mace3_sample(c, step(c, b >> 5, steps3, indexSteps3));
-            out += 3 * channels_;
-          }
-        } else {
-          std::uint8_t b = in[ch];
-          mace6_samples(c, step(c, b >> 5, steps3, indexSteps3), out, channels_);
-          mace6_samples(c, step(c, (b >> 3) & 3u, steps2, indexSteps2), out + 2 * channels_, channels_);
-          mace6_samples(c, step(c, b & 7u, steps3, indexSteps3), out + 4 * channels_, channels_);
-        }
-      }
-      in += bytesPerChannel * channels_;
-      frames += 6 * channels_;
+    // The channels' states are independent: each channel runs through
+    // every packet in turn. Mono gets a loop of its own with the strides
+    // known.
+    if (channels_ == 1) {
+      decode_channel<R>(states_[0], packet.data(), bytesPerChannel, samples.data(), 1, packets);
+      return;
     }
+    for (std::size_t ch = 0; ch < channels_; ++ch)
+      decode_channel<R>(states_[ch], packet.data() + bytesPerChannel * ch, bytesPerChannel * channels_,
+                        samples.data() + ch, channels_, packets);
   }
 
   std::unique_ptr<Decoder> clone() const override { return std::make_unique<MaceDecoder>(*this); }
