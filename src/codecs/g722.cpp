@@ -4,6 +4,8 @@
 // arithmetic.
 #include "codecs/g722.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -39,8 +41,14 @@ constexpr std::array<std::int32_t, 32> inverseLog = {
     2896, 2960, 3025, 3091, 3158, 3228, 3298, 3371, 3444, 3520, 3597, 3676, 3756, 3838, 3922, 4008};
 
 // The even taps of the 24-tap quadrature mirror filter; the odd taps are
-// the same in reverse order.
-constexpr std::array<std::int32_t, 12> evenTaps = {3, -11, 12, 32, -210, 951, 3876, -805, 362, -156, 53, -11};
+// the same in reverse order. As the filter multiplies its window, oldest
+// input first, in 16-bit lanes: the differences by the even taps from the
+// last (the newest difference meets the first tap), the sums by them from
+// the first; zero beyond the twelfth.
+alignas(16) constexpr std::array<std::int16_t, 16> differenceTaps = {
+    -11, 53, -156, 362, -805, 3876, 951, -210, 32, 12, -11, 3, 0, 0, 0, 0};
+alignas(16) constexpr std::array<std::int16_t, 16> sumTaps = {3,   -11,  12, 32,  -210, 951, 3876, -805,
+                                                              362, -156, 53, -11, 0,    0,   0,    0};
 
 // One sub-band's ADPCM decoder state.
 struct Band {
@@ -71,14 +79,22 @@ struct Band {
     beforeLastNegative = lastNegative;
     lastNegative = negative;
 
+    // Each zero coefficient leaks and moves by 128 toward the agreement of
+    // the new difference's sign with its own difference's (not at all for
+    // a zero difference); then the differences move up one. Written out
+    // for the six, which keeps them in registers.
     std::int32_t doubled = 2 * d;
-    std::int32_t zeros = 0;
-    for (int i = 5; i >= 0; --i) {
-      std::int32_t step = d == 0 ? 0 : ((doubled ^ history[i]) < 0 ? -128 : 128);
-      b[i] = ((b[i] * 255) >> 8) + step;
-      history[i] = i == 0 ? doubled : history[i - 1];
-      zeros += (history[i] * b[i]) >> 15;
-    }
+    std::int32_t move = d == 0 ? 0 : 128;
+    auto leak = [&](std::size_t i) {
+      std::int32_t disagree = (doubled ^ history[i]) >> 31;  // 0 or -1
+      b[i] = ((b[i] * 255) >> 8) + ((move ^ disagree) - disagree);
+    };
+    leak(0), leak(1), leak(2), leak(3), leak(4), leak(5);
+    history[5] = history[4], history[4] = history[3], history[3] = history[2];
+    history[2] = history[1], history[1] = history[0], history[0] = doubled;
+    std::int32_t zeros = ((history[0] * b[0]) >> 15) + ((history[1] * b[1]) >> 15) +
+                         ((history[2] * b[2]) >> 15) + ((history[3] * b[3]) >> 15) +
+                         ((history[4] * b[4]) >> 15) + ((history[5] * b[5]) >> 15);
     zeroPart = zeros;
 
     std::int32_t reconstructed = saturate16(2 * (predicted + d));
@@ -97,14 +113,15 @@ struct Band {
 struct ChannelState {
   Band lower{8};
   Band higher{2};
-  // The filter's inputs (difference and sum of the bands), each written
-  // twice, 12 apart, so that the last 12 are always contiguous.
-  std::array<std::int32_t, 24> differences{};
-  std::array<std::int32_t, 24> sums{};
+  // The filter's inputs (difference and sum of the bands, each within 16
+  // bits as both bands are within 15), each written twice, 12 apart, so
+  // that the last 12 are always contiguous.
+  std::array<std::int16_t, 24> differences{};
+  std::array<std::int16_t, 24> sums{};
   std::size_t position = 0;
 };
 
-inline void decode_byte(ChannelState& c, std::uint8_t code, std::int32_t* out, std::size_t stride) {
+inline void decode_byte(ChannelState& c, std::uint32_t code, std::int32_t* out, std::size_t stride) {
   std::size_t lowCode = code & 0x3F;
   std::size_t lowCode4 = lowCode >> 2;
   std::size_t highCode = code >> 6;
@@ -122,17 +139,41 @@ inline void decode_byte(ChannelState& c, std::uint8_t code, std::int32_t* out, s
   higher.adapt_scale(higherLogStep[highCode], 22528, 10);
 
   std::size_t p = c.position;
-  c.differences[p] = c.differences[p + 12] = rl - rh;
-  c.sums[p] = c.sums[p + 12] = rl + rh;
-  // The newest input sits at p + 12, the oldest at p + 1.
-  std::int32_t first = 0, second = 0;
-  for (std::size_t i = 0; i < 12; ++i) {
-    first += evenTaps[i] * c.differences[p + 12 - i];
-    second += evenTaps[11 - i] * c.sums[p + 12 - i];
-  }
+  c.differences[p] = c.differences[p + 12] = static_cast<std::int16_t>(rl - rh);
+  c.sums[p] = c.sums[p + 12] = static_cast<std::int16_t>(rl + rh);
+  // The window runs from the oldest input (p + 1) to the newest (p + 12).
+  // Each product is within 28 bits and the taps' magnitudes add up to 6482,
+  // so the 32-bit sums are exact.
+  const auto* differences = reinterpret_cast<const __m128i*>(c.differences.data() + p + 1);
+  const auto* sums = reinterpret_cast<const __m128i*>(c.sums.data() + p + 1);
+  const auto* dTaps = reinterpret_cast<const __m128i*>(differenceTaps.data());
+  const auto* sTaps = reinterpret_cast<const __m128i*>(sumTaps.data());
+  __m128i d = _mm_add_epi32(_mm_madd_epi16(_mm_loadu_si128(differences), _mm_load_si128(dTaps)),
+                            _mm_madd_epi16(_mm_loadl_epi64(differences + 1), _mm_load_si128(dTaps + 1)));
+  __m128i s = _mm_add_epi32(_mm_madd_epi16(_mm_loadu_si128(sums), _mm_load_si128(sTaps)),
+                            _mm_madd_epi16(_mm_loadl_epi64(sums + 1), _mm_load_si128(sTaps + 1)));
+  // Lanes d0+d2, s0+s2, d1+d3, s1+s3; then the two halves added.
+  __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(d, s), _mm_unpackhi_epi32(d, s));
+  __m128i totals = _mm_add_epi32(pairs, _mm_unpackhi_epi64(pairs, pairs));
+  std::int32_t first = _mm_cvtsi128_si32(totals);
+  std::int32_t second = _mm_cvtsi128_si32(_mm_shuffle_epi32(totals, 1));
   c.position = p == 11 ? 0 : p + 1;
   out[0] = saturate16(first >> 11);
   out[stride] = saturate16(second >> 11);
+}
+
+// One channel's bytes (`inStride` apart) through the decoder, two samples
+// each (`stride` apart). The state lives in a local for the run, so that the
+// stores of samples do not make the compiler reload it.
+inline void decode_channel(ChannelState& state, const std::uint8_t* in, std::size_t inStride,
+                           std::int32_t* out, std::size_t stride, std::size_t bytes) {
+  ChannelState c = state;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    decode_byte(c, in[0], out, stride);
+    in += inStride;
+    out += 2 * stride;
+  }
+  state = c;
 }
 
 class G722Decoder final : public Decoder {
@@ -151,13 +192,15 @@ class G722Decoder final : public Decoder {
       std::fill(samples.begin(), samples.end(), 0);
       return;
     }
-    const std::uint8_t* in = packet.data();
-    std::int32_t* out = samples.data();
-    for (std::size_t p = 0; p < packets; ++p) {
-      for (std::size_t c = 0; c < channels_; ++c) decode_byte(states_[c], in[c], out + c, channels_);
-      in += channels_;
-      out += 2 * channels_;
+    // The channels' states are independent: each channel runs through
+    // every packet in turn. Mono gets a loop of its own with the strides
+    // known.
+    if (channels_ == 1) {
+      decode_channel(states_[0], packet.data(), 1, samples.data(), 1, packets);
+      return;
     }
+    for (std::size_t c = 0; c < channels_; ++c)
+      decode_channel(states_[c], packet.data() + c, channels_, samples.data() + c, channels_, packets);
   }
 
   std::unique_ptr<Decoder> clone() const override { return std::make_unique<G722Decoder>(*this); }
