@@ -162,20 +162,6 @@ inline void decode_byte(ChannelState& c, std::uint32_t code, std::int32_t* out, 
   out[stride] = saturate16(second >> 11);
 }
 
-// One channel's bytes (`inStride` apart) through the decoder, two samples
-// each (`stride` apart). The state lives in a local for the run, so that the
-// stores of samples do not make the compiler reload it.
-inline void decode_channel(ChannelState& state, const std::uint8_t* in, std::size_t inStride,
-                           std::int32_t* out, std::size_t stride, std::size_t bytes) {
-  ChannelState c = state;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    decode_byte(c, in[0], out, stride);
-    in += inStride;
-    out += 2 * stride;
-  }
-  state = c;
-}
-
 class G722Decoder final : public Decoder {
  public:
   explicit G722Decoder(int channels) : channels_(static_cast<std::size_t>(channels)), states_(channels_) {}
@@ -192,15 +178,13 @@ class G722Decoder final : public Decoder {
       std::fill(samples.begin(), samples.end(), 0);
       return;
     }
-    // The channels' states are independent: each channel runs through
-    // every packet in turn. Mono gets a loop of its own with the strides
-    // known.
-    if (channels_ == 1) {
-      decode_channel(states_[0], packet.data(), 1, samples.data(), 1, packets);
-      return;
+    const std::uint8_t* in = packet.data();
+    std::int32_t* out = samples.data();
+    for (std::size_t p = 0; p < packets; ++p) {
+      for (std::size_t c = 0; c < channels_; ++c) decode_byte(states_[c], in[c], out + c, channels_);
+      in += channels_;
+      out += 2 * channels_;
     }
-    for (std::size_t c = 0; c < channels_; ++c)
-      decode_channel(states_[c], packet.data() + c, channels_, samples.data() + c, channels_, packets);
   }
 
   std::unique_ptr<Decoder> clone() const override { return std::make_unique<G722Decoder>(*this); }
