@@ -314,6 +314,32 @@ std::int64_t failing_read(int, void*, std::size_t, std::int64_t) {
   return -1;
 }
 
+// A read interrupted, then one that gives part of the start, then the end
+// of the file (as when the file was cut short after its status was taken):
+// the start read ends there, not asking again and again.
+std::int64_t interrupted_then_ended(int descriptor, void* bytes, std::size_t count, std::int64_t offset) {
+  ++reads_at;
+  if (reads_at > 100) {
+    errno = EIO;
+    return -1;
+  }
+  if (reads_at == 1) {
+    errno = EINTR;
+    return -1;
+  }
+  if (reads_at == 2) return pread(descriptor, bytes, count < 20 ? count : 20, offset);
+  return 0;
+}
+
+TEST_F(SoundTable, StartReadEndsWhereTheFileEnds) {
+  std::string path = dir.write("cut.aif", stereo_aiff(10));
+  reads_at = 0;
+  mus_read_at_function_t previous = mus_set_read_at_function(interrupted_then_ended);
+  mus_sound_chans(path.c_str());
+  mus_set_read_at_function(previous);
+  EXPECT_LT(reads_at, 100);
+}
+
 // An interrupted read is made again: the entry is made, and the next
 // question finds it unchanged (its digest read again, interrupted too).
 TEST_F(SoundTable, InterruptedReadsAreMadeAgain) {
