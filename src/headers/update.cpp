@@ -196,26 +196,32 @@ int update_aiff_header(int descriptor, int data_size) {
 
 namespace {
 // The text of the header's "comment -sN" field, so that the header written
-// anew keeps it; empty when the header has none or it cannot be read. The
-// text is N bytes, ending early at a line break.
-std::string nist_comment_of(int descriptor) {
+// anew keeps it: empty when the header has none. The text is N bytes, ending
+// early at a line break. 0, or -1 with a report when the header's bytes
+// cannot be read again: writing the header then would drop a comment it may
+// hold.
+int nist_comment_of(int descriptor, std::string& comment) {
+  comment.clear();
   char text[1024];
-  if (!seek_to(descriptor, 0)) return {};
-  std::int64_t got = platform::read_file(descriptor, text, sizeof text);
-  if (got <= 0) return {};
+  if (seek_for_update(descriptor, 0) != 0) return -1;
+  ssize_t got;
+  do got = mus_os_read(descriptor, text, sizeof text);
+  while (got < 0 && errno == EINTR);
+  if (got <= 0) return report_untrusted_header("NIST", descriptor, "its comment could not be read again");
   std::string_view header(text, static_cast<std::size_t>(got));
   std::size_t end = header.find("\nend_head");
   if (end != std::string_view::npos) header = header.substr(0, end + 1);
   std::size_t field = header.find("\ncomment -s");
-  if (field == std::string_view::npos) return {};
+  if (field == std::string_view::npos) return 0;
   std::size_t at = field + std::strlen("\ncomment -s");
   std::size_t length = 0;
   for (; at < header.size() && header[at] >= '0' && header[at] <= '9'; ++at)
     length = length * 10 + static_cast<std::size_t>(header[at] - '0');
-  if (at >= header.size() || header[at] != ' ' || length > header.size()) return {};
+  if (at >= header.size() || header[at] != ' ' || length > header.size()) return 0;
   std::string_view value = header.substr(at + 1, length);
   std::size_t line_end = value.find('\n');
-  return std::string(value.substr(0, line_end));
+  comment = std::string(value.substr(0, line_end));
+  return 0;
 }
 }  // namespace
 
@@ -234,7 +240,8 @@ int update_nist_header(int descriptor, int data_size) {
   if (state.data_format < mus_first_data_format)
     return report_untrusted_header(kind, descriptor, "its sample format has no data format");
   int srate = state.srate, chans = state.chans, data_format = state.data_format;
-  std::string comment = nist_comment_of(descriptor);
+  std::string comment;
+  if (nist_comment_of(descriptor, comment) != 0) return -1;
   if (seek_for_update(descriptor, 0) != 0) return -1;
   return write_nist_header(descriptor, srate, chans, data_size, data_format, comment);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,53 @@ TEST_F(UpdateSizes, NistCommentIsKept) {
   std::string header(updated.begin(), updated.begin() + 1024);
   EXPECT_NE(header.find("\ncomment -s9 kept text\n"), std::string::npos) << header;
   EXPECT_NE(header.find("\nsample_count -i 10\n"), std::string::npos) << header;
+}
+
+// Reads through the update's read call, counted; the one numbered
+// `failing_read_number` fails as a device error would.
+int reads_seen = 0;
+int failing_read_number = 0;
+ssize_t counted_read(int descriptor, void* bytes, std::size_t count) {
+  if (++reads_seen == failing_read_number) {
+    errno = EIO;
+    return -1;
+  }
+  return ::read(descriptor, bytes, count);
+}
+
+// The header is written anew only from bytes read again: when the last read
+// of the update (the one that finds the comment) fails, nothing is written,
+// rather than a header without its comment.
+TEST_F(UpdateSizes, NistCommentThatCannotBeReadAgainStopsTheUpdate) {
+  auto commented_file = [&](const std::string& name) {
+    std::string path = dir_.file(name);
+    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort, "kept text"), 0);
+    close(descriptor);
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    bytes.insert(bytes.end(), 20, 0x5A);
+    fixture::write_file(path, bytes);
+    return path;
+  };
+  mus_read_function_t previous = mus_set_read_function(counted_read);
+  reads_seen = 0;
+  failing_read_number = 0;
+  std::string counted = commented_file("counted.nist");
+  EXPECT_EQ(update_file(counted, mus_nist, 20), 0);
+  int reads = reads_seen;
+  ASSERT_GE(reads, 1);
+
+  std::string refused = commented_file("refused.nist");
+  std::vector<std::uint8_t> before = fixture::read_file(refused);
+  reads_seen = 0;
+  failing_read_number = reads;
+  fixture::ReportCapture reports;
+  EXPECT_EQ(update_file(refused, mus_nist, 20), -1);
+  mus_set_read_function(previous);
+  EXPECT_EQ(fixture::read_file(refused), before);
+  EXPECT_NE(reports.last_text().find("comment could not be read again"), std::string::npos)
+      << reports.last_text();
 }
 
 TEST_F(UpdateSizes, SunAfterNoDataAndIrcamStayUnchanged) {
