@@ -55,6 +55,20 @@ class UpdateSizes : public testing::Test {
     return path;
   }
 
+  // A NIST file whose header holds the comment "kept text", with 20 bytes of
+  // samples after it that its header does not count yet.
+  std::string commented_nist(const std::string& name) {
+    std::string path = dir_.file(name);
+    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(descriptor, 0);
+    EXPECT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort, "kept text"), 0);
+    close(descriptor);
+    std::vector<std::uint8_t> bytes = fixture::read_file(path);
+    bytes.insert(bytes.end(), 20, 0x5A);
+    fixture::write_file(path, bytes);
+    return path;
+  }
+
   fixture::TempDir dir_;
   int count_ = 0;
 };
@@ -106,14 +120,7 @@ TEST_F(UpdateSizes, NistSampleCountCountsAllChannels) {
 
 // The NIST header is written anew with the comment it held.
 TEST_F(UpdateSizes, NistCommentIsKept) {
-  std::string path = dir_.file("commented.nist");
-  int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(descriptor, 0);
-  ASSERT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort, "kept text"), 0);
-  close(descriptor);
-  std::vector<std::uint8_t> bytes = fixture::read_file(path);
-  bytes.insert(bytes.end(), 20, 0x5A);
-  fixture::write_file(path, bytes);
+  std::string path = commented_nist("commented.nist");
   ASSERT_EQ(update_file(path, mus_nist, 20), 0);
   std::vector<std::uint8_t> updated = fixture::read_file(path);
   std::string header(updated.begin(), updated.begin() + 1024);
@@ -137,26 +144,15 @@ ssize_t counted_read(int descriptor, void* bytes, std::size_t count) {
 // of the update (the one that finds the comment) fails, nothing is written,
 // rather than a header without its comment.
 TEST_F(UpdateSizes, NistCommentThatCannotBeReadAgainStopsTheUpdate) {
-  auto commented_file = [&](const std::string& name) {
-    std::string path = dir_.file(name);
-    int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    EXPECT_GE(descriptor, 0);
-    EXPECT_EQ(write_header_to_descriptor(descriptor, mus_nist, 8000, 1, 0, 0, mus_bshort, "kept text"), 0);
-    close(descriptor);
-    std::vector<std::uint8_t> bytes = fixture::read_file(path);
-    bytes.insert(bytes.end(), 20, 0x5A);
-    fixture::write_file(path, bytes);
-    return path;
-  };
   mus_read_function_t previous = mus_set_read_function(counted_read);
   reads_seen = 0;
   failing_read_number = 0;
-  std::string counted = commented_file("counted.nist");
+  std::string counted = commented_nist("counted.nist");
   EXPECT_EQ(update_file(counted, mus_nist, 20), 0);
   int reads = reads_seen;
   ASSERT_GE(reads, 1);
 
-  std::string refused = commented_file("refused.nist");
+  std::string refused = commented_nist("refused.nist");
   std::vector<std::uint8_t> before = fixture::read_file(refused);
   reads_seen = 0;
   failing_read_number = reads;
