@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -670,6 +672,33 @@ TEST_F(FreshSoundTableDeathTest, ReleasedTableStartsAgainFromNoSlots) {
         require(mus_sound_chans(paths[16].c_str()) == 2, "read again");
         require(sound_table_slot_count() == 16 && sound_table_find(paths[16].c_str())->table_index == 0,
                 "slot 0 of 16");
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Releasing the table gives back every entry, slot 0's too: filling and
+// releasing it again leaves the heap's bytes in use where they were. The
+// count is exact only with the C library's per-thread cache of freed blocks
+// off (GLIBC_TUNABLES=glibc.malloc.tcache_count=0, which CTest sets for
+// this test's own entry); the sanitizer builds' heaps are not counted there,
+// and their leak check sees the same fault.
+TEST_F(FreshSoundTableDeathTest, ReleasedTableGivesBackEveryEntry) {
+  const char* tunables = std::getenv("GLIBC_TUNABLES");
+  if (tunables == nullptr || std::strstr(tunables, "glibc.malloc.tcache_count=0") == nullptr)
+    GTEST_SKIP() << "needs GLIBC_TUNABLES=glibc.malloc.tcache_count=0";
+  EXPECT_EXIT(
+      {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 17; ++i)
+          paths.push_back(dir.write("f" + std::to_string(i) + ".aif", stereo_aiff(1)));
+        auto fill_and_release = [&] {
+          for (const std::string& path : paths) require(mus_sound_chans(path.c_str()) == 2, "entry made");
+          release_sound_table();
+          return mallinfo2().uordblks;
+        };
+        std::size_t first = fill_and_release();
+        require(fill_and_release() == first && fill_and_release() == first, "no bytes kept by a release");
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
