@@ -2,6 +2,7 @@
 // magic and an 8-byte decimal header length, ended by "end_head". The scan
 // reads the header a line at a time and never past the header length, the
 // 1024-byte mark or the end of the file.
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -251,7 +252,12 @@ int read_nist_header(int descriptor) {
   if (fields.bytes_per_sample == 0 &&
       (fields.coding == SampleCoding::mulaw || fields.coding == SampleCoding::alaw))
     fields.bytes_per_sample = 1;
-  std::int64_t data_bytes = fields.bytes_per_sample * fields.sample_count;
+  // A width and a count read from the text can multiply past 64 bits (both
+  // are held to their own ranges, not to each other's); the product is held
+  // to the range instead.
+  std::int64_t data_bytes = 0;
+  if (__builtin_mul_overflow(std::int64_t{fields.bytes_per_sample}, fields.sample_count, &data_bytes))
+    data_bytes = (fields.bytes_per_sample < 0) == (fields.sample_count < 0) ? INT64_MAX : INT64_MIN;
   if (fields.byte_order == packed_code) {
     hs.format_in_header = packed_code;
     hs.data_format = -1;

@@ -303,6 +303,13 @@ TEST_F(NistReader, HugeCountTimesTheWidestSample) {
                       1024, 16)),
             0);
   EXPECT_EQ(mus_header_samples(), (std::int64_t{1} << 32) * 2147483647);
+  // Both at their negative ends: the product, 2^63, is one past 64 bits and
+  // is held to the range, not overflowed.
+  ASSERT_EQ(read(nist("channel_count -i 1\nsample_n_bytes -i -2147483648\nsample_count -i -99999999999999\n"
+                      "end_head\n",
+                      1024, 16)),
+            0);
+  EXPECT_EQ(mus_header_samples(), INT64_MAX);
 }
 
 TEST_F(NistReader, NonsenseNumbers) {
